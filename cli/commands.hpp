@@ -1,0 +1,14 @@
+// The subcommands of the korvanta tool. Each takes its arguments after the subcommand name
+// and returns the process exit code: 0 success, 1 failure of the work, 2 bad input or usage.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace korvanta::cli {
+
+using Args = std::span<const std::string_view>;
+
+int positionCommand(Args args);
+
+}  // namespace korvanta::cli

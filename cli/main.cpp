@@ -1,0 +1,40 @@
+// korvanta: the command-line twin of the planner's core, for scripting and shore staff.
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "commands.hpp"
+
+namespace {
+
+struct Command {
+  std::string_view name;
+  std::string_view usage;
+  int (*run)(korvanta::cli::Args);
+};
+
+constexpr Command kCommands[] = {
+    {"position", "position TEXT            read a position and print it in every display form",
+     korvanta::cli::positionCommand},
+};
+
+void printUsage(std::FILE* out) {
+  std::fputs("usage: korvanta COMMAND [ARGS]\n\ncommands:\n", out);
+  for (const Command& c : kCommands) std::fprintf(out, "  %.*s\n", static_cast<int>(c.usage.size()), c.usage.data());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    printUsage(args.empty() ? stderr : stdout);
+    return args.empty() ? 2 : 0;
+  }
+  for (const Command& c : kCommands) {
+    if (c.name == args[0]) return c.run(korvanta::cli::Args(args).subspan(1));
+  }
+  std::fprintf(stderr, "korvanta: unknown command '%.*s'\n", static_cast<int>(args[0].size()), args[0].data());
+  printUsage(stderr);
+  return 2;
+}

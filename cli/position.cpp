@@ -1,0 +1,5 @@
+#include "commands.hpp"
+
+namespace korvanta::cli {
+int positionCommand(Args) { return 1; }
+}  // namespace korvanta::cli
