@@ -32,4 +32,4 @@ ExternalProject_Add(korvanta_wasm_build
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   USES_TERMINAL_BUILD ON)
-set(KORVANTA_WASM_JS ${CMAKE_BINARY_DIR}/wasm/bin/korvanta_core.js CACHE INTERNAL "")
+set(KORVANTA_WASM_JS ${CMAKE_BINARY_DIR}/wasm/bin/korvanta_core.js)

@@ -1,0 +1,20 @@
+// Prints the native core's answers for the cases that tests/wasm/smoke.cjs asks the
+// WebAssembly core, one "name args => value" line each, so the two builds can be compared.
+#include <cstdio>
+
+#include "geo/geodesy.hpp"
+#include "wasm_cases.hpp"
+
+int main() {
+  using namespace korvanta::geo;
+  for (const auto& c : korvanta::wasmcheck::kPairs) {
+    std::printf("gcDistanceNm %.17g %.17g %.17g %.17g => %.17g\n", c[0], c[1], c[2], c[3],
+                gcDistanceNm(c[0], c[1], c[2], c[3]));
+    std::printf("initialCourse %.17g %.17g %.17g %.17g => %.17g\n", c[0], c[1], c[2], c[3],
+                initialCourse({c[0], c[1]}, {c[2], c[3]}));
+    std::printf("rhumbDistanceNm %.17g %.17g %.17g %.17g => %.17g\n", c[0], c[1], c[2], c[3],
+                rhumbDistanceNm(c[0], c[1], c[2], c[3]));
+  }
+  for (double x : korvanta::wasmcheck::kLons) std::printf("wrapLon %.17g => %.17g\n", x, wrapLon(x));
+  return 0;
+}
