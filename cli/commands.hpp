@@ -10,5 +10,8 @@ namespace korvanta::cli {
 using Args = std::span<const std::string_view>;
 
 int positionCommand(Args args);
+int portsCommand(Args args);
+int graphInfoCommand(Args args);
+int nodesRouteCommand(Args args);
 
 }  // namespace korvanta::cli

@@ -16,6 +16,12 @@ struct Command {
 constexpr Command kCommands[] = {
     {"position", "position TEXT            read a position and print it in every display form",
      korvanta::cli::positionCommand},
+    {"ports", "ports search|show TEXT   search the port list, or print a port's card (id or UN/LOCODE)",
+     korvanta::cli::portsCommand},
+    {"graph-info", "graph-info               print the lane graph's node, edge and passage counts and passage names",
+     korvanta::cli::graphInfoCommand},
+    {"nodes-route", "nodes-route FROM TO      shortest route between two lane-graph nodes: nm and node count",
+     korvanta::cli::nodesRouteCommand},
 };
 
 void printUsage(std::FILE* out) {

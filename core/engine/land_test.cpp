@@ -1,0 +1,251 @@
+// The coastline index and point-in-land test; see land_test.hpp for the method.
+#include "engine/land_test.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+namespace korvanta::engine {
+namespace {
+
+using nlohmann::json;
+
+// Bands −1800 … 1800 cover latitudes −90 … 90 (band 1800 holds only φ = 90 itself).
+constexpr int kMinBand = -1800;
+constexpr int kMaxBand = 1800;
+constexpr std::size_t kBandCount = kMaxBand - kMinBand + 1;
+
+// The band slot of a finite latitude: ⌊φ / 0.05⌋, clamped to the bands that exist.
+std::size_t bandSlot(double lat) {
+  const double band = std::clamp(std::floor(lat / kLandBandDeg), double{kMinBand}, double{kMaxBand});
+  return static_cast<std::size_t>(static_cast<int>(band) - kMinBand);
+}
+
+// Pushes the members of node[key] (when it is an array) so that they pop in document order.
+void pushMembers(json& node, const char* key, std::vector<json*>& stack) {
+  const auto it = node.find(key);
+  if (it == node.end() || !it->is_array()) return;
+  for (auto m = it->rbegin(); m != it->rend(); ++m) stack.push_back(&*m);
+}
+
+// A position: an array of at least two finite numbers, longitude first.
+bool readPosition(const json& pos, double& lon, double& lat) {
+  if (!pos.is_array() || pos.size() < 2 || !pos[0].is_number() || !pos[1].is_number()) return false;
+  lon = pos[0].get<double>();
+  lat = pos[1].get<double>();
+  return std::isfinite(lon) && std::isfinite(lat);
+}
+
+}  // namespace
+
+LandTest::LandTest(json document)
+    : document_(std::make_unique<json>(std::move(document))), fillAt_(kBandCount, 0) {
+  collectPolygons();
+}
+
+LandTest::~LandTest() = default;
+
+// A Feature's geometry, the members of a FeatureCollection and of a GeometryCollection are
+// searched (without recursion, so that a deeply nested document cannot exhaust the stack);
+// a Polygon's ring array, or each member of a MultiPolygon's, is kept for the build.
+void LandTest::collectPolygons() {
+  std::vector<json*> stack{document_.get()};
+  while (!stack.empty()) {
+    json& node = *stack.back();
+    stack.pop_back();
+    if (!node.is_object()) continue;
+    const auto typeIt = node.find("type");
+    if (typeIt == node.end()) continue;
+    const auto* type = typeIt->get_ptr<const std::string*>();
+    if (type == nullptr) continue;
+    if (*type == "FeatureCollection") {
+      pushMembers(node, "features", stack);
+    } else if (*type == "Feature") {
+      const auto geometry = node.find("geometry");
+      if (geometry != node.end()) stack.push_back(&*geometry);
+    } else if (*type == "GeometryCollection") {
+      pushMembers(node, "geometries", stack);
+    } else if (*type == "Polygon" || *type == "MultiPolygon") {
+      const auto coords = node.find("coordinates");
+      if (coords == node.end() || !coords->is_array()) continue;
+      if (*type == "Polygon") {
+        if (!coords->empty()) pending_.push_back(&*coords);
+      } else {
+        for (json& member : *coords) {
+          if (member.is_array() && !member.empty()) pending_.push_back(&member);
+        }
+      }
+    }
+  }
+}
+
+// The edge (current vertex, previous vertex) of ring at_.ringNo belongs to every band from that
+// of its lower end to that of its upper end. Counting only tallies; filling writes it in place.
+void LandTest::addEdge(double lon1, double lat1, double lon2, double lat2) {
+  if (lat1 == lat2) return;
+  const std::size_t lo = bandSlot(std::min(lat1, lat2));
+  const std::size_t hi = bandSlot(std::max(lat1, lat2));
+  if (phase_ == Phase::Count) {
+    for (std::size_t b = lo; b <= hi; ++b) ++fillAt_[b];
+  } else {
+    for (std::size_t b = lo; b <= hi; ++b) edges_[fillAt_[b]++] = {lon1, lat1, lon2, lat2, at_.ringNo};
+  }
+}
+
+// Reads up to `budget` positions from the cursor on, in the pass of the current phase. Both
+// passes walk the same polygons in the same order and number the rings alike.
+void LandTest::runPass(std::size_t budget) {
+  while (at_.polygon < pending_.size()) {
+    json& rings = *pending_[at_.polygon];
+    if (at_.ring == rings.size()) {
+      if (phase_ == Phase::Fill) rings = nullptr;  // its edges are in; release the coordinates
+      ++at_.polygon;
+      at_.ring = 0;
+      continue;
+    }
+    const json& ring = rings[at_.ring];
+    if (!at_.inRing) {
+      at_.inRing = true;
+      at_.position = 0;
+      at_.ringNo = static_cast<std::int32_t>(phase_ == Phase::Count ? ringPolygon_.size() : at_.ringNo + 1);
+      if (phase_ == Phase::Count) {
+        if (at_.ring == 0) {
+          constexpr double kInf = std::numeric_limits<double>::infinity();
+          boxes_.push_back({kInf, kInf, -kInf, -kInf});
+        }
+        ringPolygon_.push_back(static_cast<std::int32_t>(boxes_.size() - 1));
+        ringHole_.push_back(at_.ring > 0 ? 1 : 0);
+      }
+      // The first vertex's previous is the ring's last.
+      at_.havePrev = false;
+      if (ring.is_array()) {
+        for (auto it = ring.rbegin(); it != ring.rend() && !at_.havePrev; ++it) {
+          at_.havePrev = readPosition(*it, at_.prevLon, at_.prevLat);
+        }
+      }
+    }
+    const std::size_t count = ring.is_array() ? ring.size() : 0;
+    Box& box = boxes_.back();
+    for (; at_.position < count; ++at_.position) {
+      if (budget == 0) return;
+      --budget;
+      double lon = 0, lat = 0;
+      if (!readPosition(ring[at_.position], lon, lat)) continue;
+      if (phase_ == Phase::Count && at_.ring == 0) {
+        box.minLon = std::min(box.minLon, lon);
+        box.maxLon = std::max(box.maxLon, lon);
+        box.minLat = std::min(box.minLat, lat);
+        box.maxLat = std::max(box.maxLat, lat);
+      }
+      addEdge(lon, lat, at_.prevLon, at_.prevLat);
+      at_.prevLon = lon;
+      at_.prevLat = lat;
+    }
+    at_.inRing = false;
+    ++at_.ring;
+  }
+}
+
+// Sizes the flat edge array from the counts; its pages are first touched as the filling pass
+// writes them, spread over the steps.
+void LandTest::beginFill() {
+  bandStart_.assign(kBandCount + 1, 0);
+  for (std::size_t b = 0; b < kBandCount; ++b) bandStart_[b + 1] = bandStart_[b] + fillAt_[b];
+  edgeCount_ = bandStart_[kBandCount];
+  edges_.reset(new Edge[edgeCount_]);
+  std::copy(bandStart_.begin(), bandStart_.end() - 1, fillAt_.begin());
+  at_ = {};
+  phase_ = Phase::Fill;
+}
+
+void LandTest::finish() {
+  document_.reset();
+  pending_ = {};
+  fillAt_ = {};
+  parity_.assign(ringPolygon_.size(), 0);
+  phase_ = Phase::Done;
+}
+
+bool LandTest::buildStep() {
+  if (phase_ == Phase::Done) return true;
+  runPass(kLandVerticesPerPause);
+  if (at_.polygon < pending_.size()) return false;
+  if (phase_ == Phase::Count) {
+    beginFill();
+    return false;
+  }
+  finish();
+  return true;
+}
+
+bool LandTest::prepare(double budgetMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto sliceStart = Clock::now();
+  while (!built()) {
+    const auto stepStart = Clock::now();
+    buildStep();
+    const auto now = Clock::now();
+    const double stepMs = std::chrono::duration<double, std::milli>(now - stepStart).count();
+    const double sliceMs = std::chrono::duration<double, std::milli>(now - sliceStart).count();
+    if (sliceMs + stepMs > budgetMs) break;
+  }
+  return built();
+}
+
+// parity_ holds bit 0 = the ring's parity, bit 1 = the ring was touched by this query.
+bool LandTest::isLand(double lat, double lon) {
+  while (!buildStep()) {
+  }
+  const double band = std::floor(lat / kLandBandDeg);
+  if (!(band >= kMinBand && band <= kMaxBand)) return false;
+  const auto slot = static_cast<std::size_t>(static_cast<int>(band) - kMinBand);
+  const Edge* const last = edges_.get() + bandStart_[slot + 1];
+  for (const Edge* e = edges_.get() + bandStart_[slot]; e != last; ++e) {
+    if ((e->lat1 > lat) == (e->lat2 > lat)) continue;
+    const double lonAtLat = e->lon1 + (lat - e->lat1) * (e->lon2 - e->lon1) / (e->lat2 - e->lat1);
+    if (!(lon < lonAtLat)) continue;
+    std::uint8_t& p = parity_[static_cast<std::size_t>(e->ring)];
+    if ((p & 2u) == 0) touched_.push_back(e->ring);
+    p = static_cast<std::uint8_t>((p ^ 1u) | 2u);
+  }
+
+  // Rings are few per query: the holed polygons are found by a scan of the touched rings.
+  const auto holed = [&](std::int32_t polygon) {
+    for (const std::int32_t r : touched_) {
+      const auto ri = static_cast<std::size_t>(r);
+      if ((parity_[ri] & 1u) != 0 && ringHole_[ri] != 0 && ringPolygon_[ri] == polygon) return true;
+    }
+    return false;
+  };
+  bool land = false;
+  for (const std::int32_t r : touched_) {
+    const auto ri = static_cast<std::size_t>(r);
+    if ((parity_[ri] & 1u) == 0 || ringHole_[ri] != 0) continue;
+    const std::int32_t polygon = ringPolygon_[ri];
+    const Box& box = boxes_[static_cast<std::size_t>(polygon)];
+    if (lon >= box.minLon && lon <= box.maxLon && lat >= box.minLat && lat <= box.maxLat && !holed(polygon)) {
+      land = true;
+      break;
+    }
+  }
+  for (const std::int32_t r : touched_) parity_[static_cast<std::size_t>(r)] = 0;
+  touched_.clear();
+  return land;
+}
+
+LandTestBuild buildLandTest(std::string_view geojson) {
+  json document = json::parse(geojson, nullptr, /*allow_exceptions=*/false);
+  if (document.is_discarded()) return {nullptr, "land.geojson is not valid JSON"};
+  return buildLandTest(std::move(document));
+}
+
+LandTestBuild buildLandTest(json document) {
+  auto test = std::make_shared<LandTest>(std::move(document));
+  if (test->pending_.empty()) return {nullptr, "land.geojson holds no land polygons"};
+  return {std::move(test), {}};
+}
+
+}  // namespace korvanta::engine

@@ -1,0 +1,131 @@
+// The point-in-land test over the coastline polygons ("land.geojson", the polygons the chart
+// draws), for the checks finer than the sea mask's 3′ cells.
+//
+// Index: the polygons (a Polygon, each member of a MultiPolygon, a GeometryCollection searched
+// recursively, a Feature's geometry, every member of a FeatureCollection), each with the
+// bounding box of its outer (first) ring; the ring table (per ring its polygon and whether it is
+// a hole, i.e. any ring after the first); and latitude bands keyed by ⌊φ / 0.05⌋, each holding
+// the ring edges that span the band. Edges along a parallel are left out.
+//
+// Query: a horizontal ray from the position towards the east crosses each edge of the band
+// whose ends lie one strictly above φ and the other not; every crossing flips its ring's
+// parity. The position is land when some crossed outer ring has odd parity, that ring's polygon
+// has no hole with odd parity, and the position lies in the polygon's bounding box (inclusive).
+// Longitudes are compared unreduced: polygons and positions both use −180 … 180.
+//
+// The build is the one long computation of the engine and runs as resumable steps so that the
+// page can spread it over idle time. It reads the polygons twice: a counting pass sizes every
+// band exactly (and records the ring table and the boxes), then a filling pass writes each edge
+// straight into its place in one flat array, so nothing is copied or regrown. A step ends after
+// 8,000 positions (inside a ring if need be) and at the switch between the passes. Steps are
+// deterministic; only how many of them `prepare` runs per slice depends on the clock. A query
+// before the build has finished completes it at once. Positions that are not arrays of two
+// finite numbers are skipped; latitudes beyond ±90 are kept in the outermost bands.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvanta::engine {
+
+inline constexpr double kLandBandDeg = 0.05;
+inline constexpr std::size_t kLandVerticesPerPause = 8000;
+// The slice length `prepare` aims at by default, ms.
+inline constexpr double kLandSliceMs = 6.0;
+
+struct LandTestBuild;
+
+class LandTest {
+ public:
+  // Takes the parsed document; prefer buildLandTest, which also checks it.
+  explicit LandTest(nlohmann::json document);
+  ~LandTest();
+  LandTest(const LandTest&) = delete;
+  LandTest& operator=(const LandTest&) = delete;
+
+  // True when the position is on land. Completes the build first when it has not finished.
+  bool isLand(double lat, double lon);
+
+  // Runs the build to its next pause point; true once the index is complete.
+  bool buildStep();
+  // One idle-time slice: build steps until the index is complete or the next step, judged by
+  // the last one, would end past `budgetMs` of work (the first step always runs). True once the
+  // index is complete; the page calls it again in its next idle period until then.
+  bool prepare(double budgetMs = kLandSliceMs);
+  bool built() const { return phase_ == Phase::Done; }
+
+  std::size_t polygonCount() const { return boxes_.size(); }
+  std::size_t ringCount() const { return ringPolygon_.size(); }
+  // Entries over all bands (an edge spanning several bands counts in each); valid once built.
+  std::size_t bandEdgeCount() const { return edgeCount_; }
+
+ private:
+  struct Edge {
+    double lon1, lat1;  // the ring's current vertex
+    double lon2, lat2;  // the vertex before it
+    std::int32_t ring;
+  };
+  struct Box {
+    double minLon, minLat, maxLon, maxLat;
+  };
+  enum class Phase { Count, Fill, Done };
+  // Where the build stands: the polygon, ring and position next to read, and the ring's
+  // vertex before that position.
+  struct Cursor {
+    std::size_t polygon = 0;
+    std::size_t ring = 0;
+    std::size_t position = 0;
+    bool inRing = false;
+    bool havePrev = false;
+    double prevLon = 0, prevLat = 0;
+    std::int32_t ringNo = -1;
+  };
+
+  friend LandTestBuild buildLandTest(nlohmann::json document);
+
+  void collectPolygons();
+  void runPass(std::size_t budget);
+  void addEdge(double lon1, double lat1, double lon2, double lat2);
+  void beginFill();
+  void finish();
+
+  // Build state, released as the build goes.
+  std::unique_ptr<nlohmann::json> document_;
+  std::vector<nlohmann::json*> pending_;  // polygons' ring arrays inside document_
+  Phase phase_ = Phase::Count;
+  Cursor at_;
+  std::vector<std::uint32_t> fillAt_;  // per band: the next free slot (counts while counting)
+
+  // The index.
+  std::vector<Box> boxes_;                   // per polygon
+  std::vector<std::int32_t> ringPolygon_;    // per ring
+  std::vector<std::uint8_t> ringHole_;       // per ring
+  std::vector<std::uint32_t> bandStart_;     // per band + 1, into edges_
+  std::unique_ptr<Edge[]> edges_;            // left uninitialised until filled
+  std::size_t edgeCount_ = 0;
+
+  // Query scratch: per-ring parity and the rings touched by the current query.
+  std::vector<std::uint8_t> parity_;
+  std::vector<std::int32_t> touched_;
+};
+
+// A land test, or `error` (a plain sentence) when the document cannot serve as one.
+struct LandTestBuild {
+  std::shared_ptr<LandTest> test;
+  std::string error;
+};
+
+// Errors: "land.geojson is not valid JSON", "land.geojson holds no land polygons".
+// Parsing the text is done here at once; the index build itself is left to the steps.
+LandTestBuild buildLandTest(std::string_view geojson);
+LandTestBuild buildLandTest(nlohmann::json document);
+// Text arguments are text, never a JSON string value (json converts implicitly from both).
+inline LandTestBuild buildLandTest(const std::string& geojson) { return buildLandTest(std::string_view(geojson)); }
+inline LandTestBuild buildLandTest(const char* geojson) { return buildLandTest(std::string_view(geojson)); }
+
+}  // namespace korvanta::engine

@@ -1,0 +1,197 @@
+// The sea mask decoder and its three operations; see sea_mask.hpp for the file layout.
+#include "engine/sea_mask.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geo/geodesy.hpp"
+#include "platform/diagnostics.hpp"
+
+namespace korvanta::engine {
+namespace {
+
+constexpr std::size_t kHeaderBytes = 10;
+constexpr std::uint8_t kFormatVersion = 1;
+constexpr std::uint64_t kMaxColumn = 0xFFFF;  // toggle columns are stored in 16 bits
+
+// Reads the KVSM body strictly inside the buffer.
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+
+  std::uint8_t byteAt(std::size_t i) const { return static_cast<std::uint8_t>(bytes_[i]); }
+  std::size_t remaining() const { return bytes_.size() - pos_; }
+  bool atEnd() const { return pos_ == bytes_.size(); }
+  void seek(std::size_t pos) { pos_ = pos; }
+
+  // One LEB128 number. False when it runs past the end of the buffer or is too large for any
+  // field of the format (at most 32 significant bits; zero padding groups are accepted).
+  bool varint(std::uint64_t& value) {
+    value = 0;
+    for (unsigned shift = 0;; shift += 7) {
+      if (pos_ >= bytes_.size()) return false;
+      const std::uint8_t b = byteAt(pos_++);
+      const std::uint64_t group = b & 0x7Fu;
+      if (shift < 32) {
+        value |= group << shift;
+      } else if (group != 0) {
+        return false;
+      }
+      if ((b & 0x80u) == 0) return true;
+    }
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t pos_ = 0;
+};
+
+struct Vec3 {
+  double x, y, z;
+};
+
+// The unit vector of a position, and back to a latitude. The line check keeps both ends as
+// vectors so that each sample costs one interpolation rather than a fresh geodesy call.
+Vec3 unitVector(double latDeg, double lonDeg) {
+  const double phi = latDeg * geo::kDegToRad;
+  const double lam = lonDeg * geo::kDegToRad;
+  return {std::cos(phi) * std::cos(lam), std::cos(phi) * std::sin(lam), std::sin(phi)};
+}
+
+}  // namespace
+
+SeaMaskDecode decodeSeaMask(std::string_view bytes) {
+  SeaMaskDecode out;
+  Reader in(bytes);
+  if (bytes.size() < kHeaderBytes || bytes.substr(0, 4) != "KVSM" || in.byteAt(4) != kFormatVersion) {
+    out.error = kSeaMaskUnreadable;
+    return out;
+  }
+  SeaMask mask;
+  mask.n = in.byteAt(5);
+  mask.cols = in.byteAt(6) | (in.byteAt(7) << 8);
+  mask.rows = in.byteAt(8) | (in.byteAt(9) << 8);
+  if (mask.n == 0 || mask.cols == 0 || mask.rows == 0) {
+    out.error = kSeaMaskUnreadable;
+    return out;
+  }
+
+  in.seek(kHeaderBytes);
+  mask.rowStart.reserve(static_cast<std::size_t>(mask.rows) + 1);
+  mask.rowStart.push_back(0);
+  // Every varint takes at least one byte, so the toggles can never outnumber the body's bytes.
+  mask.toggles.reserve(std::min<std::size_t>(in.remaining(), std::size_t{1} << 20));
+  for (int r = 0; r < mask.rows; ++r) {
+    std::uint64_t count = 0;
+    if (!in.varint(count) || count > in.remaining()) {
+      out.error = kSeaMaskTrailingBytes;
+      return out;
+    }
+    std::uint64_t column = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      std::uint64_t diff = 0;
+      if (!in.varint(diff) || (column += diff) > kMaxColumn) {
+        out.error = kSeaMaskTrailingBytes;
+        return out;
+      }
+      mask.toggles.push_back(static_cast<std::uint16_t>(column));
+    }
+    mask.rowStart.push_back(static_cast<std::uint32_t>(mask.toggles.size()));
+  }
+  if (!in.atEnd()) {
+    out.error = kSeaMaskTrailingBytes;
+    return out;
+  }
+  mask.toggles.shrink_to_fit();
+  out.mask = std::move(mask);
+  return out;
+}
+
+std::optional<SeaMask> loadSeaMask(std::optional<std::string_view> bytes) {
+  if (bytes) {
+    SeaMaskDecode decoded = decodeSeaMask(*bytes);
+    if (decoded.mask) return std::move(decoded.mask);
+  }
+  platform::warn(kSeaMaskUnavailable);
+  return std::nullopt;
+}
+
+// row = ⌊(90 − φ)·n⌋ clamped to the rows; col = ⌊L·n⌋ with L = (λ + 180) mod 360 in [0, 360),
+// the last column when rounding lands on 360. The cell is safe when an odd number of the row's
+// toggles lie at or before col.
+bool SeaMask::safeAt(double lat, double lon) const {
+  if (std::isnan(lat) || !std::isfinite(lon) || rows <= 0) return false;
+  const double rowF = std::floor((90.0 - lat) * n);
+  const int row = rowF <= 0 ? 0 : rowF >= rows - 1 ? rows - 1 : static_cast<int>(rowF);
+  double l = std::fmod(lon + 180.0, 360.0);
+  if (l < 0) l += 360.0;
+  const int col = std::min(static_cast<int>(std::floor(l * n)), cols - 1);
+  const auto first = toggles.begin() + rowStart[static_cast<std::size_t>(row)];
+  const auto last = toggles.begin() + rowStart[static_cast<std::size_t>(row) + 1];
+  const auto atOrBefore = std::upper_bound(first, last, col) - first;
+  return (atOrBefore & 1) != 0;
+}
+
+// Notation: a, b unit vectors of the ends, H their central angle, U = H·R the length (nm),
+// c the fraction reached. The base step s0 is half a cell's height in nm (1.5 nm at n = 20);
+// each step is s0·max(0.05, cos φ) at the latitude φ just reached, i.e. half the cell's
+// east–west width there. The end itself was tested first.
+bool SeaMask::lineSafe(double lat1, double lon1, double lat2, double lon2) const {
+  if (!safeAt(lat1, lon1) || !safeAt(lat2, lon2)) return false;
+  const Vec3 a = unitVector(lat1, lon1);
+  const Vec3 b = unitVector(lat2, lon2);
+  const double h = std::acos(std::clamp(a.x * b.x + a.y * b.y + a.z * b.z, -1.0, 1.0));
+  if (std::isnan(h)) return false;  // an infinite latitude has no unit vector
+  if (h < 1e-9) return true;
+  const double lengthNm = h * geo::kEarthRadiusNm;
+  const double baseStepNm = 60.0 / n / 2.0;
+  const double sinH = std::sin(h);
+  double c = 0;
+  double phi = lat1;
+  for (;;) {
+    c += baseStepNm * std::max(0.05, std::cos(phi * geo::kDegToRad)) / lengthNm;
+    if (c >= 1) return true;
+    const double wa = std::sin((1 - c) * h) / sinH;
+    const double wb = std::sin(c * h) / sinH;
+    const double x = wa * a.x + wb * b.x;
+    const double y = wa * a.y + wb * b.y;
+    const double z = wa * a.z + wb * b.z;
+    phi = std::atan2(z, std::sqrt(x * x + y * y)) * geo::kRadToDeg;
+    if (!safeAt(phi, std::atan2(y, x) * geo::kRadToDeg)) return false;
+  }
+}
+
+// s the join's length (nm), k = ⌈s / 0.5⌉ samples on the straight latitude–longitude line with
+// Δλ reduced once into [−180, 180]; a sample passes when its cell or one of the eight around it
+// is safe. Checking stops when at most 8 nm remain.
+bool nearPathClear(const SeaMask& mask, double lat1, double lon1, double lat2, double lon2) {
+  constexpr double kSampleNm = 0.5;
+  constexpr double kUncheckedNm = 8.0;
+  const double s = geo::gcDistanceNm(lat1, lon1, lat2, lon2);
+  if (!std::isfinite(s)) return false;
+  double dLon = lon2 - lon1;
+  if (dLon > 180.0) {
+    dLon -= 360.0;
+  } else if (dLon < -180.0) {
+    dLon += 360.0;
+  }
+  const int k = static_cast<int>(std::ceil(s / kSampleNm));
+  const double cell = mask.cellDeg();
+  for (int i = 0; i < k; ++i) {
+    const double f = static_cast<double>(i) / k;
+    if (s * (1 - f) <= kUncheckedNm) return true;
+    const double lat = lat1 + (lat2 - lat1) * f;
+    const double lon = lon1 + dLon * f;
+    if (mask.safeAt(lat, lon)) continue;
+    bool nearSafe = false;
+    for (int dy = -1; dy <= 1 && !nearSafe; ++dy) {
+      for (int dx = -1; dx <= 1 && !nearSafe; ++dx) {
+        nearSafe = mask.safeAt(lat + dy * cell, lon + dx * cell);
+      }
+    }
+    if (!nearSafe) return false;
+  }
+  return true;
+}
+
+}  // namespace korvanta::engine

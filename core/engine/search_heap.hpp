@@ -1,0 +1,77 @@
+// The binary min-heap of the graph searches: node numbers with their priorities in one flat
+// array. Stale entries are not removed; the searches skip them when popped (lazy deletion).
+//
+// Tie behaviour is part of the contract, because it fixes which of two equal-cost paths a
+// search returns:
+//   push  appends and sifts up while the parent's priority is strictly greater;
+//   pop   takes the root, moves the last entry to the root and sifts it down, choosing among
+//         the entry, its left and its right child the smallest priority by strict comparison,
+//         the left child tested first; it stops when the entry itself is the smallest.
+// Equal priorities therefore come out in an order fixed by the order of pushes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace korvanta::engine {
+
+class SearchHeap {
+ public:
+  static constexpr std::size_t kInitialCapacity = 1024;
+
+  SearchHeap() : entries_(kInitialCapacity) {}
+
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return entries_.size(); }
+  void clear() { size_ = 0; }
+
+  void push(std::int32_t node, double priority) {
+    if (size_ == entries_.size()) entries_.resize(entries_.size() * 2);
+    std::size_t i = size_++;
+    while (i > 0) {
+      const std::size_t parent = (i - 1) / 2;
+      if (!(entries_[parent].priority > priority)) break;
+      entries_[i] = entries_[parent];
+      i = parent;
+    }
+    entries_[i] = {priority, node};
+  }
+
+  // Removes and returns the node at the root. Precondition: not empty.
+  std::int32_t pop() {
+    const std::int32_t top = entries_[0].node;
+    --size_;
+    if (size_ == 0) return top;
+    const Entry moving = entries_[size_];
+    std::size_t i = 0;
+    for (;;) {
+      const std::size_t left = 2 * i + 1;
+      const std::size_t right = left + 1;
+      std::size_t smallest = i;
+      double smallestPriority = moving.priority;
+      if (left < size_ && entries_[left].priority < smallestPriority) {
+        smallest = left;
+        smallestPriority = entries_[left].priority;
+      }
+      if (right < size_ && entries_[right].priority < smallestPriority) smallest = right;
+      if (smallest == i) break;
+      entries_[i] = entries_[smallest];
+      i = smallest;
+    }
+    entries_[i] = moving;
+    return top;
+  }
+
+ private:
+  // Node and priority side by side: a sift step reads one place, not two arrays.
+  struct Entry {
+    double priority;
+    std::int32_t node;
+  };
+  std::vector<Entry> entries_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace korvanta::engine

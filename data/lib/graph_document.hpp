@@ -1,0 +1,21 @@
+// The "graph" data set document (LaneGraphData), written as compact JSON:
+//   {"nodes":{"n00000":[lat,lon],…},"edges":[["n00000","n00001",nm],…],
+//    "passages":{"n00012|n00013":"Suez Canal",…},"passageLoc":{"Suez Canal":[lat,lon],…}}
+// Nodes are listed in number order (ids sort the same way), edges in network order; positions
+// have six decimals, lengths three. A passage key puts the id that sorts first in text order
+// first. No edge is one-way: MARNET lines carry no direction, so "oneway" is left out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lane_network.hpp"
+
+namespace korvanta::databuild {
+
+inline constexpr int kPositionDecimals = 6;
+inline constexpr int kLengthDecimals = 3;
+
+std::string writeGraphDocument(const LaneNetwork& net, const std::vector<PassagePlace>& places);
+
+}  // namespace korvanta::databuild

@@ -1,0 +1,107 @@
+// The command bridge: the commands the page calls by name with one object of named arguments.
+// Each command is a function from the argument object to a JSON value, a byte buffer or an
+// error text, so every one runs without a window.
+//
+// | command         | arguments                              | result                 |
+// |-----------------|----------------------------------------|------------------------|
+// | net_state       | none                                   | network state          |
+// | net_choose      | kind (string), lock (boolean)          | network state          |
+// | net_set_online  | online (boolean)                       | network state          |
+// | net_lock        | none                                   | network state          |
+// | save_export     | name (string), contents (bytes 0–255)  | saved path, or null    |
+// | get_data        | name (string)                          | the data set's bytes   |
+//
+// Optional arguments may be absent or null; extra arguments are ignored. An argument that is
+// missing or of the wrong type, and an unknown command, fail with an error text.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform.hpp"
+
+namespace korvanta::host {
+
+// Objects keep their fields in the order written (the network state's order is part of it).
+using Json = nlohmann::ordered_json;
+
+struct Outcome {
+  enum class Kind { Value, Bytes, Error };
+  Kind kind = Kind::Value;
+  Json value;         // Kind::Value
+  std::string bytes;  // Kind::Bytes
+  std::string error;  // Kind::Error: a sentence shown to the user as it is
+
+  static Outcome ofValue(Json v);
+  static Outcome ofBytes(std::string b);
+  static Outcome failure(std::string text);
+  bool ok() const { return kind != Kind::Error; }
+};
+
+// The platform the commands reach through.
+struct HostServices {
+  const AppDirs& dirs;
+  const InstallDir& install;
+  SaveDialog& saveDialog;
+  UrlOpener& urlOpener;
+};
+
+// Where a command runs: one at a time on the main thread, or on the asynchronous runtime.
+enum class CommandThread { Main, Async };
+
+struct Command {
+  std::string_view name;
+  CommandThread thread;
+  Outcome (*run)(const Json& args, HostServices& host);
+};
+
+std::span<const Command> commandTable();
+
+// Runs one call. `args` must be an object (absent/null counts as an empty one).
+Outcome runCommand(std::string_view name, const Json& args, HostServices& host);
+
+// Runs a call as the page sends it over the channel: {"cmd": name, "args": {...}}.
+Outcome runMessage(const Json& message, HostServices& host);
+
+// Reads the named arguments of one call; a decoding failure throws ArgumentError with the
+// channel's own text ("invalid arguments for <command>: …").
+class ArgumentError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Args {
+ public:
+  Args(std::string_view command, const Json& args);
+  std::string string(std::string_view key) const;
+  bool boolean(std::string_view key) const;
+  std::optional<std::string> optionalString(std::string_view key) const;
+  std::optional<bool> optionalBoolean(std::string_view key) const;
+  std::optional<std::int64_t> optionalWhole(std::string_view key) const;
+  // An array of byte values 0–255, returned as bytes.
+  std::string bytes(std::string_view key) const;
+
+ private:
+  const Json* find(std::string_view key) const;  // null when absent or null
+  const Json& require(std::string_view key) const;
+  [[noreturn]] void fail(std::string_view key, std::string_view what) const;
+
+  std::string command_;
+  const Json& args_;
+};
+
+// Commands (each also reachable through the table).
+Outcome netStateCommand(const Json& args, HostServices& host);
+Outcome netChooseCommand(const Json& args, HostServices& host);
+Outcome netSetOnlineCommand(const Json& args, HostServices& host);
+Outcome netLockCommand(const Json& args, HostServices& host);
+Outcome saveExportCommand(const Json& args, HostServices& host);
+Outcome getDataCommand(const Json& args, HostServices& host);
+
+}  // namespace korvanta::host

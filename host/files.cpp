@@ -1,0 +1,72 @@
+#include "files.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <system_error>
+
+namespace korvanta::host {
+namespace {
+
+std::string errorText(int code) { return std::generic_category().message(code); }
+
+// A name beside the target that no other writer in this process picks at the same time.
+std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
+  static const unsigned salt = std::random_device{}();
+  static std::atomic<unsigned> counter{0};
+  std::filesystem::path tmp = target;
+  tmp += ".part" + std::to_string(salt) + "-" + std::to_string(counter.fetch_add(1));
+  return tmp;
+}
+
+}  // namespace
+
+std::string lastSystemError() { return errorText(errno); }
+
+std::optional<std::string> writeFileWhole(const std::filesystem::path& path, std::string_view bytes) {
+  std::error_code ec;
+  std::filesystem::path target = path;
+  if (std::filesystem::is_symlink(path, ec)) {
+    target = std::filesystem::weakly_canonical(path, ec);
+    if (ec) return ec.message();
+  }
+  const std::filesystem::path tmp = temporaryBeside(target);
+  errno = 0;
+  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return errorText(errno);
+  const std::size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), f);
+  const int writeErr = errno;
+  if (written != bytes.size()) {
+    std::fclose(f);
+    std::filesystem::remove(tmp, ec);
+    return errorText(writeErr ? writeErr : EIO);
+  }
+  if (std::fclose(f) != 0) {
+    const int closeErr = errno;
+    std::filesystem::remove(tmp, ec);
+    return errorText(closeErr);
+  }
+  std::filesystem::rename(tmp, target, ec);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(tmp, ignored);
+    return ec.message();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> readFileWhole(const std::filesystem::path& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::nullopt;
+  std::string out;
+  char buf[65536];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  const bool bad = std::ferror(f) != 0;
+  std::fclose(f);
+  if (bad) return std::nullopt;
+  return out;
+}
+
+}  // namespace korvanta::host

@@ -1,0 +1,69 @@
+// Placeholder page: exercises the host's command channel and shows what came back.
+//
+// The command channel. Every call is
+//   window.webkit.messageHandlers.korvanta.postMessage({cmd: "<command>", args: {…}})
+// and returns a promise that resolves to the command's result or rejects with the host's
+// error text. JSON results arrive as JavaScript values. Byte results (get_data) arrive as one
+// Base64 string (standard alphabet, padded): the web view's reply carries no binary buffers,
+// and an array of byte values is far too slow for a data set of megabytes.
+// invoke() turns a rejection into an Error whose message is the host's text, unchanged.
+
+export async function invoke(cmd, args = {}) {
+  try {
+    return await window.webkit.messageHandlers.korvanta.postMessage({ cmd, args });
+  } catch (e) {
+    throw new Error(typeof e === "string" ? e : e && e.message ? e.message : String(e));
+  }
+}
+
+export function bytesFromBase64(text) {
+  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+  return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+}
+
+function show(id, text, ok) {
+  const el = document.getElementById(id);
+  el.textContent = text;
+  el.className = ok ? "ok" : "bad";
+}
+
+// Reported to the console (the host writes console messages to its standard output).
+function report(text) {
+  console.info(text);
+}
+
+requestAnimationFrame(() => requestAnimationFrame(() => report("first paint")));
+
+// The page security policy must stop the page from reaching any address itself; a loopback
+// address shows it without any request leaving the PC.
+document.addEventListener("securitypolicyviolation", (e) => {
+  if (e.violatedDirective.startsWith("connect-src")) {
+    show("policy", "blocked by the page security policy", true);
+    report("policy: connect-src blocks outside addresses");
+  }
+});
+fetch("http://127.0.0.1:9/").then(
+  () => show("policy", "NOT blocked", false),
+  () => {},
+);
+
+async function main() {
+  try {
+    const st = await invoke("net_state");
+    const mode = `${st.online ? "online" : "offline"}${st.locked ? ", locked" : ""}`;
+    show("net", `${mode}, asked: ${st.asked}, kind: ${st.kind}`, true);
+  } catch (e) {
+    show("net", e.message, false);
+  }
+  try {
+    const bytes = bytesFromBase64(await invoke("get_data", { name: "graph" }));
+    const doc = JSON.parse(new TextDecoder().decode(bytes));
+    show("graph", `${bytes.length} bytes, ${Object.keys(doc).length} top-level fields`, true);
+    report(`page ready: graph ${bytes.length} bytes`);
+  } catch (e) {
+    show("graph", e.message, false);
+    report(`page failed: ${e.message}`);
+  }
+}
+
+main();

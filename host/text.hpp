@@ -1,0 +1,17 @@
+// Text helpers for names and addresses coming from the page (UTF-8).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvanta::host {
+
+// Unicode White_Space: tab, LF, VT, FF, CR, space, NEL, no-break space, Ogham space mark, the
+// spaces U+2000–U+200A, line and paragraph separators, narrow no-break space, medium
+// mathematical space and ideographic space.
+bool isUnicodeWhiteSpace(char32_t c);
+
+// `text` without white space (as above) at either end. Invalid UTF-8 is kept as it is.
+std::string_view trimWhiteSpace(std::string_view text);
+
+}  // namespace korvanta::host

@@ -1,0 +1,31 @@
+# Runs one command-line check:
+#   cmake -DEXE=<program> -DCMD=<words separated by "|"> [-DARG=<one more argument, spaces kept>]
+#         -DEXPECT_RC=<exit code> [-DEXPECT_OUT=<text>] [-DEXPECT_OUT2=<text>] [-DEXPECT_ERR=<text>]
+#         -P check_command.cmake
+# Each EXPECT_OUT text must occur in the program's stdout, EXPECT_ERR in its stderr.
+string(REPLACE "|" ";" words "${CMD}")
+if(DEFINED ARG)
+  list(APPEND words "${ARG}")
+endif()
+execute_process(COMMAND ${EXE} ${words} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(failed "")
+if(NOT rc STREQUAL EXPECT_RC)
+  string(APPEND failed "exit code ${rc}, expected ${EXPECT_RC}\n")
+endif()
+foreach(v EXPECT_OUT EXPECT_OUT2)
+  if(DEFINED ${v})
+    string(FIND "${out}" "${${v}}" at)
+    if(at EQUAL -1)
+      string(APPEND failed "stdout lacks \"${${v}}\"\n")
+    endif()
+  endif()
+endforeach()
+if(DEFINED EXPECT_ERR)
+  string(FIND "${err}" "${EXPECT_ERR}" at)
+  if(at EQUAL -1)
+    string(APPEND failed "stderr lacks \"${EXPECT_ERR}\"\n")
+  endif()
+endif()
+if(failed)
+  message(FATAL_ERROR "${failed}--- stdout:\n${out}--- stderr:\n${err}")
+endif()

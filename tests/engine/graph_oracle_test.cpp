@@ -1,0 +1,143 @@
+// `route` on the real lane graph against a textbook Dijkstra that reads the same data set on its
+// own (a document tree, its own adjacency lists, a std::priority_queue): 200 seeded random pairs
+// must agree to 1e-9 nm, and every returned path must be a chain of edges that adds up.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <queue>
+#include <random>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/graph_loader.hpp"
+
+namespace korvanta::engine {
+namespace {
+
+const std::string kGraphPath = std::string(KORVANTA_DATA_ROOT) + "/data/graph.json";
+
+std::optional<std::string> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct OracleGraph {
+  std::unordered_map<std::string, int> index;
+  std::vector<std::vector<std::pair<int, double>>> out;  // (target, nm) per node
+
+  int add(const std::string& id) { return index.emplace(id, static_cast<int>(index.size())).first->second; }
+
+  explicit OracleGraph(const nlohmann::json& doc) {
+    std::vector<std::pair<int, int>> ends;
+    std::vector<double> nm;
+    if (doc.contains("ids")) {
+      for (const auto& id : doc["ids"]) add(id.get<std::string>());
+      for (std::size_t e = 0; e < doc["endA"].size(); ++e) {
+        ends.emplace_back(doc["endA"][e].get<int>(), doc["endB"][e].get<int>());
+        nm.push_back(doc["nm"][e].get<double>());
+      }
+    } else {
+      for (const auto& [id, pos] : doc["nodes"].items()) add(id);
+      for (const auto& edge : doc["edges"]) {
+        const auto end = [&](const nlohmann::json& v) { return index.at(v.is_string() ? v.get<std::string>() : v.dump()); };
+        ends.emplace_back(end(edge[0]), end(edge[1]));
+        nm.push_back(edge[2].get<double>());
+      }
+    }
+    std::vector<bool> oneway(ends.size(), false);
+    if (doc.contains("oneway")) {
+      for (const auto& v : doc["oneway"]) {
+        if (v.is_number_integer() && v.get<long long>() >= 0 && v.get<long long>() < static_cast<long long>(ends.size()))
+          oneway[v.get<std::size_t>()] = true;
+      }
+    }
+    out.resize(index.size());
+    for (std::size_t e = 0; e < ends.size(); ++e) {
+      out[ends[e].first].emplace_back(ends[e].second, nm[e]);
+      if (!oneway[e]) out[ends[e].second].emplace_back(ends[e].first, nm[e]);
+    }
+  }
+
+  // Plain Dijkstra from a to b; none when b cannot be reached.
+  std::optional<double> shortest(int a, int b) const {
+    std::vector<double> dist(out.size(), std::numeric_limits<double>::infinity());
+    using Item = std::pair<double, int>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> queue;
+    dist[a] = 0;
+    queue.push({0, a});
+    while (!queue.empty()) {
+      const auto [d, u] = queue.top();
+      queue.pop();
+      if (d > dist[u]) continue;
+      if (u == b) return d;
+      for (const auto& [v, w] : out[u]) {
+        if (d + w < dist[v]) {
+          dist[v] = d + w;
+          queue.push({dist[v], v});
+        }
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The shortest edge from a to b, if any.
+  std::optional<double> edge(int a, int b) const {
+    std::optional<double> best;
+    for (const auto& [v, w] : out[a]) {
+      if (v == b && (!best || w < *best)) best = w;
+    }
+    return best;
+  }
+};
+
+TEST(GraphOracle, RouteMatchesTextbookDijkstraOnTheRealGraph) {
+  const std::optional<std::string> text = readFile(kGraphPath);
+  if (!text) GTEST_SKIP() << "no lane graph at " << kGraphPath << " (run the data build)";
+  GraphLoad load = loadLaneGraph(*text);
+  ASSERT_TRUE(load.graph) << load.error;
+  LaneGraph& graph = *load.graph;
+  const OracleGraph oracle(nlohmann::json::parse(*text));
+  ASSERT_EQ(static_cast<std::size_t>(graph.nodeCount()), oracle.out.size());
+
+  std::mt19937_64 rng(20261213);
+  std::uniform_int_distribution<int> pick(0, graph.nodeCount() - 1);
+  int routed = 0;
+  for (int i = 0; i < 200; ++i) {
+    const std::string from = graph.nodeId(pick(rng));
+    const std::string to = graph.nodeId(pick(rng));
+    const int a = oracle.index.at(from);
+    const int b = oracle.index.at(to);
+    // route needs a way out of both ends, even when they are the same node.
+    std::optional<double> expected;
+    if (!oracle.out[a].empty() && !oracle.out[b].empty()) expected = oracle.shortest(a, b);
+
+    const std::optional<GraphRoute> got = graph.route(from, to);
+    ASSERT_EQ(got.has_value(), expected.has_value()) << from << " → " << to;
+    if (!got) continue;
+    ++routed;
+    EXPECT_NEAR(got->nm, *expected, 1e-9) << from << " → " << to;
+    ASSERT_FALSE(got->path.empty());
+    EXPECT_EQ(got->path.front(), from);
+    EXPECT_EQ(got->path.back(), to);
+    double sum = 0;
+    for (std::size_t k = 1; k < got->path.size(); ++k) {
+      const std::optional<double> w = oracle.edge(oracle.index.at(got->path[k - 1]), oracle.index.at(got->path[k]));
+      ASSERT_TRUE(w) << "no edge " << got->path[k - 1] << " → " << got->path[k];
+      sum += *w;
+    }
+    EXPECT_NEAR(sum, got->nm, 1e-9) << from << " → " << to;
+  }
+  EXPECT_GT(routed, 150);
+}
+
+}  // namespace
+}  // namespace korvanta::engine

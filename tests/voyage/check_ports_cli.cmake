@@ -1,0 +1,35 @@
+# Runs one check of `korvanta ports`:
+#   cmake -DEXE=<program> -DCMD=<arguments separated by "|"> -DEXPECT_RC=<exit code>
+#         [-DEXPECT_FIRST=<lines separated by "|">] [-DEXPECT_OUT=<text>] [-DEXPECT_ERR=<text>]
+#         -P check_ports_cli.cmake
+# EXPECT_FIRST lines must be the first lines of stdout, in order (the ranking matters);
+# EXPECT_OUT must occur in stdout and EXPECT_ERR in stderr.
+string(REPLACE "|" ";" words "${CMD}")
+execute_process(COMMAND ${EXE} ${words} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(failed "")
+if(NOT rc STREQUAL EXPECT_RC)
+  string(APPEND failed "exit code ${rc}, expected ${EXPECT_RC}\n")
+endif()
+if(DEFINED EXPECT_FIRST)
+  string(REPLACE "|" "\n" first "${EXPECT_FIRST}")
+  string(LENGTH "${first}\n" n)
+  string(SUBSTRING "${out}" 0 ${n} head)
+  if(NOT head STREQUAL "${first}\n")
+    string(APPEND failed "stdout does not start with:\n${first}\n")
+  endif()
+endif()
+if(DEFINED EXPECT_OUT)
+  string(FIND "${out}" "${EXPECT_OUT}" at)
+  if(at EQUAL -1)
+    string(APPEND failed "stdout lacks \"${EXPECT_OUT}\"\n")
+  endif()
+endif()
+if(DEFINED EXPECT_ERR)
+  string(FIND "${err}" "${EXPECT_ERR}" at)
+  if(at EQUAL -1)
+    string(APPEND failed "stderr lacks \"${EXPECT_ERR}\"\n")
+  endif()
+endif()
+if(failed)
+  message(FATAL_ERROR "${failed}--- stdout:\n${out}--- stderr:\n${err}")
+endif()
