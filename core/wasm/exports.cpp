@@ -3,6 +3,9 @@
 // buffer that the next call overwrites; the page copies them out at once.
 #include <emscripten/emscripten.h>
 
+#include <string>
+
+#include "binding/call_surface.hpp"
 #include "geo/geodesy.hpp"
 
 using namespace korvanta;
@@ -22,5 +25,12 @@ EMSCRIPTEN_KEEPALIVE double kv_rhumbDistanceNm(double lat1, double lon1, double 
 }
 
 EMSCRIPTEN_KEEPALIVE double kv_wrapLon(double x) { return geo::wrapLon(x); }
+
+// JSON call surface: the answer stays valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* kv_call(const char* request) {
+  static std::string answer;
+  answer = binding::call(request);
+  return answer.c_str();
+}
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 // WebAssembly core, one "name args => value" line each, so the two builds can be compared.
 #include <cstdio>
 
+#include "binding/call_surface.hpp"
 #include "geo/geodesy.hpp"
 #include "wasm_cases.hpp"
 
@@ -16,5 +17,8 @@ int main() {
                 rhumbDistanceNm(c[0], c[1], c[2], c[3]));
   }
   for (double x : korvanta::wasmcheck::kLons) std::printf("wrapLon %.17g => %.17g\n", x, wrapLon(x));
+  for (const char* request : korvanta::wasmcheck::kCalls) {
+    std::printf("call %s => %s\n", request, korvanta::binding::call(request).c_str());
+  }
   return 0;
 }

@@ -14,8 +14,14 @@ async function main() {
   const core = await createKorvantaCore({ wasmBinary });
   const expected = execFileSync(referenceProgram, { encoding: 'utf8' }).trim().split('\n');
   let failed = 0;
+  const callSurface = core.cwrap('kv_call', 'string', ['string']);
   for (const line of expected) {
     const [call, want] = line.split(' => ');
+    if (call.startsWith('call ')) {
+      const got = callSurface(call.slice(5));
+      if (got !== want) { console.error(`${call}: WebAssembly ${got}, native ${want}`); failed++; }
+      continue;
+    }
     const [name, ...args] = call.split(' ');
     const fn = core['_kv_' + name];
     if (!fn) { console.error(`missing export: ${name}`); failed++; continue; }

@@ -14,3 +14,21 @@ inline constexpr double kPairs[][4] = {
 inline constexpr double kLons[] = {180, -180, 540, 179.999, -190.25, 0};
 
 }  // namespace korvanta::wasmcheck
+
+namespace korvanta::wasmcheck {
+
+// Requests for the JSON call surface; the answers must be identical text in both builds.
+inline constexpr const char* kCalls[] = {
+    R"({"fn":"parsePosition","text":"14°35.2'N 120°59.8'E"})",
+    R"({"fn":"parsePosition","text":"12N"})",
+    R"({"fn":"parsePosition","text":"−33.9 151.2"})",
+    R"({"fn":"positionText","lat":1.2897,"lon":103.8501,"coords":"dms"})",
+    R"({"fn":"positionText","lat":45.99999,"lon":-0.5})",
+    R"({"fn":"formatDM","lat":14.586667,"lon":120.996667})",
+    R"({"fn":"degMinText","value":-33.8568,"isLat":true})",
+    R"({"fn":"distanceText","nm":1234.5,"unit":"km"})",
+    R"({"fn":"parseFileCoordinate","text":"33 51.408 S"})",
+    R"({"fn":"nope"})",
+};
+
+}  // namespace korvanta::wasmcheck
