@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base64.hpp"
 #include "dataset/container.hpp"
 #include "network_mode.hpp"
 #include "save_export.hpp"
@@ -101,12 +102,18 @@ std::optional<std::int64_t> Args::optionalWhole(std::string_view key) const {
 }
 
 std::string Args::bytes(std::string_view key) const {
+  constexpr std::string_view kWhat = "must be an array of byte values 0–255 or their Base64 text";
   const Json& v = require(key);
-  if (!v.is_array()) fail(key, "must be an array of byte values 0–255");
+  if (v.is_string()) {
+    auto decoded = decodeBase64(v.get_ref<const std::string&>());
+    if (!decoded) fail(key, kWhat);
+    return std::move(*decoded);
+  }
+  if (!v.is_array()) fail(key, kWhat);
   std::string out;
   out.reserve(v.size());
   for (const Json& b : v) {
-    if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) fail(key, "must be an array of byte values 0–255");
+    if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) fail(key, kWhat);
     out.push_back(static_cast<char>(b.get<std::uint64_t>()));
   }
   return out;
@@ -123,6 +130,10 @@ Outcome runCommand(std::string_view name, const Json& args, HostServices& host) 
       return c.run(args, host);
     } catch (const ArgumentError& e) {
       return Outcome::failure(e.what());
+    } catch (const std::exception& e) {
+      // Nothing is expected to throw past a command; if something does, the page still gets
+      // a text rather than a dead channel.
+      return Outcome::failure(std::string(name) + " failed: " + e.what());
     }
   }
   return Outcome::failure("unknown command: " + std::string(name));

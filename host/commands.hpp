@@ -8,9 +8,11 @@
 // | net_choose      | kind (string), lock (boolean)          | network state          |
 // | net_set_online  | online (boolean)                       | network state          |
 // | net_lock        | none                                   | network state          |
-// | save_export     | name (string), contents (bytes 0–255)  | saved path, or null    |
+// | save_export     | name (string), contents (bytes)        | saved path, or null    |
 // | get_data        | name (string)                          | the data set's bytes   |
 //
+// Bytes cross the channel as an array of byte values 0–255 or, much faster for files of
+// megabytes, as one Base64 text; byte results (get_data) are Base64 text.
 // Optional arguments may be absent or null; extra arguments are ignored. An argument that is
 // missing or of the wrong type, and an unknown command, fail with an error text.
 #pragma once
@@ -84,7 +86,7 @@ class Args {
   std::optional<std::string> optionalString(std::string_view key) const;
   std::optional<bool> optionalBoolean(std::string_view key) const;
   std::optional<std::int64_t> optionalWhole(std::string_view key) const;
-  // An array of byte values 0–255, returned as bytes.
+  // An array of byte values 0–255, or a Base64 text (standard alphabet, padded).
   std::string bytes(std::string_view key) const;
 
  private:

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base64.hpp"
 #include "commands.hpp"
 #include "gtk_platform.hpp"
 #include "page_policy.hpp"
@@ -85,9 +86,9 @@ void reply(const Outcome& outcome, JSCValue* message, WebKitScriptMessageReply* 
       webkit_script_message_reply_return_error_message(to, outcome.error.c_str());
       return;
     case Outcome::Kind::Bytes: {
-      gchar* b64 = g_base64_encode(reinterpret_cast<const guchar*>(outcome.bytes.data()), outcome.bytes.size());
-      value = jsc_value_new_string(js, b64);
-      g_free(b64);
+      // The reply carries no binary buffers (they arrive as plain objects) and an array of
+      // byte values takes seconds per megabyte; one Base64 text is fast.
+      value = jsc_value_new_string(js, encodeBase64(outcome.bytes).c_str());
       break;
     }
     case Outcome::Kind::Value: {
@@ -145,6 +146,9 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   return FALSE;  // the default: use
 }
 
+// Files leave only through save_export's dialog, never as silent downloads.
+void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
+
 gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
   webkit_permission_request_deny(request);
   return TRUE;
@@ -172,6 +176,8 @@ WebKitSettings* pageSettings() {
 }  // namespace
 
 bool runDesktop(const AppContext& context) {
+  g_set_prgname(std::string(kIdentifier).c_str());
+  g_set_application_name(std::string(kProductName).c_str());
   if (!gtk_init_check(nullptr, nullptr)) return false;
   Desktop desktop;
   desktop.context = &context;
@@ -186,6 +192,7 @@ bool runDesktop(const AppContext& context) {
   if (!web) return false;
   const std::string scheme(kPageScheme);
   webkit_web_context_register_uri_scheme(web, scheme.c_str(), &onPageRequest, &desktop, nullptr);
+  g_signal_connect(web, "download-started", G_CALLBACK(onDownloadStarted), nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

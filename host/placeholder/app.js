@@ -5,7 +5,9 @@
 // and returns a promise that resolves to the command's result or rejects with the host's
 // error text. JSON results arrive as JavaScript values. Byte results (get_data) arrive as one
 // Base64 string (standard alphabet, padded): the web view's reply carries no binary buffers,
-// and an array of byte values is far too slow for a data set of megabytes.
+// and an array of byte values is far too slow for a data set of megabytes. For the same
+// reason byte arguments (save_export's contents) are best sent as Base64 text; an array of
+// byte values 0–255 is accepted too.
 // invoke() turns a rejection into an Error whose message is the host's text, unchanged.
 
 export async function invoke(cmd, args = {}) {
@@ -47,7 +49,15 @@ fetch("http://127.0.0.1:9/").then(
   () => {},
 );
 
+// "/" is the start page; a path outside the asset table answers 404.
+async function checkAssets() {
+  const [root, index, missing] = await Promise.all(["/", "/index.html", "/no-such-file.js"].map((p) => fetch(p)));
+  const same = (await root.text()) === (await index.text());
+  show("assets", `"/" ${same ? "=" : "≠"} "/index.html", missing file → ${missing.status}`, same && missing.status === 404);
+}
+
 async function main() {
+  checkAssets().catch((e) => show("assets", e.message, false));
   try {
     const st = await invoke("net_state");
     const mode = `${st.online ? "online" : "offline"}${st.locked ? ", locked" : ""}`;

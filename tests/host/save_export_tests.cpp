@@ -70,6 +70,15 @@ TEST(SaveExport, ChosenFileIsWrittenWholeAndItsPathReturned) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(*pc.dirs.docs), {}), 1);
 }
 
+TEST(SaveExport, ContentsMayComeAsBase64Text) {
+  FakePc pc;
+  const auto target = *pc.dirs.down / "pack.zip";
+  pc.dialog.answer = {SaveDialogAnswer::Kind::Chosen, target, {}};
+  const Outcome o = pc.run("save_export", {{"name", "pack.zip"}, {"contents", "UEsDBAA="}});
+  ASSERT_TRUE(o.ok()) << o.error;
+  EXPECT_EQ(readText(target), std::string("PK\x03\x04\x00", 5));
+}
+
 TEST(SaveExport, CancelIsNullAndWritesNothing) {
   FakePc pc;
   pc.dialog.answer = {SaveDialogAnswer::Kind::Cancelled, *pc.dirs.down / "x.rtz", {}};

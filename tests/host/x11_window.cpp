@@ -1,4 +1,4 @@
-// Test helper for the end-to-end check: finds the top-level X11 window with a given title.
+// Test helper for the end-to-end check: finds the shown top-level X11 window with a given title.
 //   x11_window info  <title>   prints "size <w>x<h> min <w>x<h>" (window size and size hints)
 //   x11_window close <title>   asks the window to close, as a window manager's close button does
 // Exits 1 when no such window exists.
@@ -12,7 +12,10 @@
 
 namespace {
 
+// Titled and shown: the toolkit also gives its hidden leader window the application's name.
 bool hasTitle(Display* d, Window w, const std::string& title) {
+  XWindowAttributes attrs{};
+  if (!XGetWindowAttributes(d, w, &attrs) || attrs.map_state != IsViewable) return false;
   char* name = nullptr;
   if (XFetchName(d, w, &name) && name) {
     const bool match = title == name;
