@@ -18,9 +18,9 @@
 #include "dataset/container.hpp"
 #include "settings/settings.hpp"
 #include "voyage/facilities.hpp"
+#include "voyage/name_text.hpp"
 #include "voyage/port_card.hpp"
 #include "voyage/port_search.hpp"
-#include "voyage/name_text.hpp"
 #include "voyage/ports.hpp"
 
 namespace korvanta::cli {

@@ -129,7 +129,12 @@ std::string groupedCount(std::size_t n);
 // The data list entry of the settings view: "<total> (<n> ports, <m> positions)".
 std::string portCountsText(const PortList& list);
 
-// The placeholder of a via row: "Search <count> ports…".
+// The placeholder of a via row: "Search <count> ports…"; departure and arrival rows show examples.
 std::string searchPlaceholder(const PortList& list);
+inline constexpr std::string_view kDeparturePlaceholder = "e.g. Cebu";
+inline constexpr std::string_view kArrivalPlaceholder = "e.g. Rio De Janeiro";
+
+// The data credit of the port list.
+inline constexpr std::string_view kPortsCredit = "Ports: NGA World Port Index";
 
 }  // namespace korvanta::voyage
