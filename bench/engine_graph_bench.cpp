@@ -2,6 +2,7 @@
 // (median and p95 per call over 1,000 seeded random pairs) and a cold fan in open ocean.
 // Needs <data root>/data/graph.json from the data build.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,6 +43,14 @@ bool haveGraph(benchmark::State& state) {
   return false;
 }
 
+// CPU time of this thread, µs: unlike the wall clock it does not count time lost to other
+// processes on a busy machine.
+double threadCpuMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 double percentile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
   return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
@@ -72,20 +81,25 @@ void BM_Route1000(benchmark::State& state) {
   std::vector<std::pair<std::string, std::string>> pairs;
   for (int i = 0; i < 1000; ++i) pairs.emplace_back(graph.nodeId(usable[pick(rng)]), graph.nodeId(usable[pick(rng)]));
 
-  std::vector<double> micros;
+  std::vector<double> micros, cpuMicros;
   int found = 0;
   for (auto _ : state) {
     for (const auto& [from, to] : pairs) {
+      const double c0 = threadCpuMicros();
       const auto t0 = std::chrono::steady_clock::now();
       const auto route = graph.route(from, to);
       const auto t1 = std::chrono::steady_clock::now();
+      const double c1 = threadCpuMicros();
       benchmark::DoNotOptimize(route);
       found += route ? 1 : 0;
       micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+      cpuMicros.push_back(c1 - c0);
     }
   }
   state.counters["median_us"] = percentile(micros, 0.5);
   state.counters["p95_us"] = percentile(micros, 0.95);
+  state.counters["median_cpu_us"] = percentile(cpuMicros, 0.5);
+  state.counters["p95_cpu_us"] = percentile(cpuMicros, 0.95);
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_Route1000)->Unit(benchmark::kMillisecond)->Iterations(5);

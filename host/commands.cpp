@@ -32,6 +32,9 @@ constexpr std::array kCommands = {
     Command{"net_lock", CommandThread::Main, &netLockCommand},
     Command{"save_export", CommandThread::Main, &saveExportCommand},
     Command{"get_data", CommandThread::Main, &getDataCommand},
+    Command{"net_request", CommandThread::Async, &netRequestCommand},
+    Command{"desk_session", CommandThread::Async, &deskSessionCommand},
+    Command{"open_url", CommandThread::Main, &openUrlCommand},
 };
 
 }  // namespace

@@ -10,7 +10,13 @@
 // | net_lock        | none                                   | network state          |
 // | save_export     | name (string), contents (bytes)        | saved path, or null    |
 // | get_data        | name (string)                          | the data set's bytes   |
+// | net_request     | host, path; method, body, bearer,      | relay answer (async)   |
+// |                 | bodyB64, contentType, binary, timeoutS |                        |
+// | desk_session    | none                                   | relay answer (async)   |
+// | open_url        | url (string)                           | null                   |
 //
+// The relay answer is {status, content_type, body} (relay.hpp). Asynchronous commands block
+// while their HTTP exchange runs: the desktop runs them on a worker pool (dispatch.hpp).
 // Bytes cross the channel as an array of byte values 0–255 or, much faster for files of
 // megabytes, as one Base64 text; byte results (get_data) are Base64 text.
 // Optional arguments may be absent or null; extra arguments are ignored. An argument that is
@@ -27,6 +33,7 @@
 #include <string_view>
 
 #include "platform.hpp"
+#include "relay.hpp"
 
 namespace korvanta::host {
 
@@ -52,6 +59,7 @@ struct HostServices {
   const InstallDir& install;
   SaveDialog& saveDialog;
   UrlOpener& urlOpener;
+  ServiceSetup setup = {};  // the online services (the build's unless a test points elsewhere)
 };
 
 // Where a command runs: one at a time on the main thread, or on the asynchronous runtime.
@@ -105,5 +113,8 @@ Outcome netSetOnlineCommand(const Json& args, HostServices& host);
 Outcome netLockCommand(const Json& args, HostServices& host);
 Outcome saveExportCommand(const Json& args, HostServices& host);
 Outcome getDataCommand(const Json& args, HostServices& host);
+Outcome netRequestCommand(const Json& args, HostServices& host);   // relay.cpp
+Outcome deskSessionCommand(const Json& args, HostServices& host);  // desk_session.cpp
+Outcome openUrlCommand(const Json& args, HostServices& host);      // open_url.cpp
 
 }  // namespace korvanta::host

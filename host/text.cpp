@@ -24,7 +24,81 @@ std::size_t startBefore(std::string_view text, std::size_t end) {
   return i;
 }
 
+// Well-formed UTF-8 (Unicode Table 3-7): the length a lead byte announces and the range its
+// second byte must fall in; 0 for a byte that cannot begin a sequence.
+struct LeadByte {
+  std::size_t length;
+  unsigned char secondMin, secondMax;
+};
+
+LeadByte leadByte(unsigned char b) {
+  if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
+  if (b == 0xE0) return {3, 0xA0, 0xBF};
+  if (b == 0xED) return {3, 0x80, 0x9F};
+  if (b >= 0xE1 && b <= 0xEF) return {3, 0x80, 0xBF};
+  if (b == 0xF0) return {4, 0x90, 0xBF};
+  if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
+  if (b == 0xF4) return {4, 0x80, 0x8F};
+  return {0, 0, 0};
+}
+
+// Reads the sequence at text[i]. Returns its length and sets `cp` when well-formed; otherwise
+// returns 0 and sets `bad` to the length of the maximal ill-formed subpart (at least 1).
+std::size_t readSequence(std::string_view text, std::size_t i, char32_t& cp, std::size_t& bad) {
+  const auto b0 = static_cast<unsigned char>(text[i]);
+  if (b0 < 0x80) {
+    cp = b0;
+    return 1;
+  }
+  const LeadByte lead = leadByte(b0);
+  bad = 1;
+  if (lead.length == 0) return 0;
+  cp = b0 & (lead.length == 2 ? 0x1Fu : lead.length == 3 ? 0x0Fu : 0x07u);
+  for (std::size_t k = 1; k < lead.length; ++k) {
+    if (i + k >= text.size()) return 0;
+    const auto b = static_cast<unsigned char>(text[i + k]);
+    const unsigned char lo = k == 1 ? lead.secondMin : 0x80;
+    const unsigned char hi = k == 1 ? lead.secondMax : 0xBF;
+    if (b < lo || b > hi) return 0;
+    cp = (cp << 6) | (b & 0x3Fu);
+    bad = k + 1;
+  }
+  return lead.length;
+}
+
 }  // namespace
+
+std::optional<std::u32string> decodeUtf8(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp = 0;
+    std::size_t bad = 0;
+    const std::size_t len = readSequence(text, i, cp, bad);
+    if (len == 0) return std::nullopt;
+    out.push_back(cp);
+    i += len;
+  }
+  return out;
+}
+
+std::string utf8Lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    char32_t cp = 0;
+    std::size_t bad = 0;
+    const std::size_t len = readSequence(bytes, i, cp, bad);
+    if (len > 0) {
+      out.append(bytes.substr(i, len));
+      i += len;
+    } else {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+      i += bad;
+    }
+  }
+  return out;
+}
 
 bool isUnicodeWhiteSpace(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||

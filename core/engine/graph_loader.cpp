@@ -28,6 +28,21 @@ std::string inQuotes(std::string_view s) {
   return out;
 }
 
+// The top-level fields of either form; anything else is skipped.
+constexpr std::string_view kKnownFields[] = {"nodes", "edges", "oneway", "passages", "passageLoc", "ids", "names",
+                                             "lat", "lon", "nm", "endA", "endB", "passA", "passB", "passN"};
+
+std::optional<std::string_view> knownField(std::string_view key) {
+  for (const std::string_view k : kKnownFields) {
+    if (k == key) return k;
+  }
+  return std::nullopt;
+}
+
+bool isObjectField(std::string_view field) {
+  return field == "nodes" || field == "passages" || field == "passageLoc";
+}
+
 // One parse event's value, as far as the graph cares.
 struct Scalar {
   enum class Kind { Null, Bool, Number, String } kind = Kind::Null;
@@ -40,7 +55,7 @@ class GraphEvents {
  public:
   LaneGraphData doc;
   GraphTables tables;
-  std::set<std::string, std::less<>> fields;  // top-level fields seen
+  std::set<std::string_view> fields;  // known top-level fields seen
   std::string error;
 
   // --- nlohmann's event interface ---
@@ -127,9 +142,10 @@ class GraphEvents {
   }
 
   bool openField(bool isObject) {
-    const std::string_view f = key_;
-    if (!fields.insert(key_).second) return fail("graph data set: " + inQuotes(f) + " appears twice");
-    const std::string_view field = *fields.find(f);
+    const std::optional<std::string_view> known = knownField(key_);
+    if (!known) return push({Ctx::Skip, {}});
+    const std::string_view field = *known;
+    if (!fields.insert(field).second) return fail("graph data set: " + inQuotes(field) + " appears twice");
     auto want = [&](bool object, Frame frame) {
       if (object != isObject)
         return fail("graph data set: " + inQuotes(field) + (object ? " is not an object" : " is not a list"));
@@ -149,8 +165,7 @@ class GraphEvents {
     if (field == "endB") return want(false, {Ctx::Ints, field, 0, nullptr, nullptr, &tables.endB});
     if (field == "passA") return want(false, {Ctx::Ints, field, 0, nullptr, nullptr, &tables.passA});
     if (field == "passB") return want(false, {Ctx::Ints, field, 0, nullptr, nullptr, &tables.passB});
-    if (field == "passN") return want(false, {Ctx::Ints, field, 0, nullptr, nullptr, &tables.passN});
-    return push({Ctx::Skip, field});
+    return want(false, {Ctx::Ints, field, 0, nullptr, nullptr, &tables.passN});
   }
 
   bool push(Frame frame) {
@@ -186,15 +201,10 @@ class GraphEvents {
     switch (top.ctx) {
       case Ctx::Root: {
         // A scalar where a known field's list or object belongs is a fault; others are ignored.
-        if (!fields.insert(key_).second) return fail("graph data set: " + inQuotes(key_) + " appears twice");
-        static constexpr std::string_view kKnown[] = {"nodes", "edges", "oneway", "passages", "passageLoc",
-                                                      "ids", "names", "lat", "lon", "nm", "endA", "endB",
-                                                      "passA", "passB", "passN"};
-        for (const std::string_view k : kKnown) {
-          if (k == key_) return fail("graph data set: " + inQuotes(key_) + " is not " +
-                                     (k == "nodes" || k == "passages" || k == "passageLoc" ? "an object" : "a list"));
-        }
-        return true;
+        const std::optional<std::string_view> known = knownField(key_);
+        if (!known) return true;
+        if (!fields.insert(*known).second) return fail("graph data set: " + inQuotes(*known) + " appears twice");
+        return fail("graph data set: " + inQuotes(*known) + (isObjectField(*known) ? " is not an object" : " is not a list"));
       }
       case Ctx::Skip: return true;
       case Ctx::NodeValue:

@@ -3,7 +3,8 @@
 // Costs are nm (distance searches) or hours (time searches, edge cost w / sog). The heuristic
 // is h(x) = gcDistanceNm(x, target) for distance and gcDistanceNm(x, target) / (s + amax) for
 // time, s the speed through the water and amax the largest along-track current: the fastest
-// possible speed over ground, so h never overestimates.
+// possible speed over ground, so h never overestimates. Below 0.5 kn the floor of the speed
+// over ground is faster still, so the divisor is never taken below 0.5 kn.
 //
 // Scratch: cost, predecessor, the node's heuristic and their stamps per node (plus one slot for
 // the virtual target of the anchored search). A node counts as reached or expanded only when
@@ -55,29 +56,41 @@ template <class EdgeCost, class Heuristic>
 double LaneGraph::runSearch(int src, int dst, EdgeCost edgeCost, Heuristic heuristic) {
   advanceGeneration();
   const std::int32_t g = generation_;
-  NodeScratch& start = scratch_[src];
-  start.cost = 0;
-  start.costStamp = g;
-  start.prev = kNoNode;
+  // Raw views of the tables: the stores into the scratch cannot then force reloads of the
+  // vectors' pointers inside the loop.
+  NodeScratch* const sc = scratch_.data();
+  const std::int32_t* const off = off_.data();
+  const std::int32_t* const to = to_.data();
+  const auto h = [&](std::int32_t node) {
+    NodeScratch& s = sc[node];
+    if (s.hStamp != g) {
+      s.h = heuristic(node);
+      s.hStamp = g;
+    }
+    return s.h;
+  };
+  sc[src].cost = 0;
+  sc[src].costStamp = g;
+  sc[src].prev = kNoNode;
   heap_.clear();
-  heap_.push(src, cachedH(src, heuristic));
+  heap_.push(src, h(src));
   while (!heap_.empty()) {
     const std::int32_t y = heap_.pop();
-    if (y == dst) return scratch_[dst].cost;
-    NodeScratch& sy = scratch_[y];
+    if (y == dst) return sc[dst].cost;
+    NodeScratch& sy = sc[y];
     if (sy.doneStamp == g) continue;
     sy.doneStamp = g;
     const double base = sy.cost;
-    for (std::int32_t b = off_[y], end = off_[y + 1]; b < end; ++b) {
+    for (std::int32_t b = off[y], end = off[y + 1]; b < end; ++b) {
       if (!edgePasses(b)) continue;
-      const std::int32_t e = to_[b];
+      const std::int32_t e = to[b];
       const double c = base + edgeCost(b);
-      NodeScratch& se = scratch_[e];
+      NodeScratch& se = sc[e];
       if (se.costStamp != g || c < se.cost) {
         se.cost = c;
         se.costStamp = g;
         se.prev = y;
-        heap_.push(e, c + cachedH(e, heuristic));
+        heap_.push(e, c + h(e));
       }
     }
   }
@@ -87,15 +100,16 @@ double LaneGraph::runSearch(int src, int dst, EdgeCost edgeCost, Heuristic heuri
 double LaneGraph::search(int src, int dst) {
   const double tLat = lat_[dst];
   const double tLon = lon_[dst];
+  const double* const w = w_.data();
   return runSearch(
-      src, dst, [this](std::int32_t b) { return w_[b]; },
+      src, dst, [w](std::int32_t b) { return w[b]; },
       [this, tLat, tLon](std::int32_t x) { return geo::gcDistanceNm(lat_[x], lon_[x], tLat, tLon); });
 }
 
 double LaneGraph::searchTime(int src, int dst, double speedKn) {
   const double tLat = lat_[dst];
   const double tLon = lon_[dst];
-  const double fastest = speedKn + maxAlongKn_;
+  const double fastest = std::max(kMinSogKn, speedKn + maxAlongKn_);
   return runSearch(
       src, dst, [this, speedKn](std::int32_t b) { return w_[b] / sog(b, speedKn); },
       [this, tLat, tLon, fastest](std::int32_t x) {
@@ -106,7 +120,7 @@ double LaneGraph::searchTime(int src, int dst, double speedKn) {
 int LaneGraph::searchAnchored(std::span<const NodeJoin> sources, std::span<const NodeJoin> destinations,
                               geo::LatLon dstPos, double speedKn) {
   const bool timeMode = speedKn > 0;
-  const double fastest = timeMode ? speedKn + maxAlongKn_ : 1.0;
+  const double fastest = timeMode ? std::max(kMinSogKn, speedKn + maxAlongKn_) : 1.0;
   const auto joinCost = [timeMode, speedKn](double nm) { return timeMode ? nm / speedKn : nm; };
   const auto heuristic = [&](std::int32_t x) {
     return geo::gcDistanceNm(lat_[x], lon_[x], dstPos.lat, dstPos.lon) / fastest;

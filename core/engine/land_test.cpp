@@ -2,7 +2,6 @@
 #include "engine/land_test.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -97,16 +96,19 @@ void LandTest::addEdge(double lon1, double lat1, double lon2, double lat2) {
 
 // Reads up to `budget` positions from the cursor on, in the pass of the current phase. Both
 // passes walk the same polygons in the same order and number the rings alike.
-void LandTest::runPass(std::size_t budget) {
+void LandTest::runPass(std::size_t positions, const Clock::time_point* deadline) {
+  constexpr std::size_t kGroup = 128;  // positions between looks at the clock
+  std::size_t group = 0;
+  auto groupStart = deadline != nullptr ? Clock::now() : Clock::time_point{};
   while (at_.polygon < pending_.size()) {
     json& rings = *pending_[at_.polygon];
     if (at_.ring == rings.size()) {
-      if (phase_ == Phase::Fill) rings = nullptr;  // its edges are in; release the coordinates
+      if (phase_ == Phase::Fill) rings = nullptr;  // its edges are in; release what is left
       ++at_.polygon;
       at_.ring = 0;
       continue;
     }
-    const json& ring = rings[at_.ring];
+    json& ring = rings[at_.ring];
     if (!at_.inRing) {
       at_.inRing = true;
       at_.position = 0;
@@ -130,10 +132,25 @@ void LandTest::runPass(std::size_t budget) {
     const std::size_t count = ring.is_array() ? ring.size() : 0;
     Box& box = boxes_.back();
     for (; at_.position < count; ++at_.position) {
-      if (budget == 0) return;
-      --budget;
+      if (positions == 0) return;
+      --positions;
+      if (deadline != nullptr && ++group == kGroup) {
+        group = 0;
+        const auto now = Clock::now();
+        // Page faults and frees make groups uneven: leave room for one twice as long.
+        if (now + 2 * (now - groupStart) > *deadline) {
+          timeUp_ = true;
+          return;
+        }
+        groupStart = now;
+      }
       double lon = 0, lat = 0;
-      if (!readPosition(ring[at_.position], lon, lat)) continue;
+      json& position = ring[at_.position];
+      const bool valid = readPosition(position, lon, lat);
+      // Filling reads each position for the last time: release it now, so that the cost of
+      // freeing the document is spread over the steps like the rest of the work.
+      if (phase_ == Phase::Fill) position = nullptr;
+      if (!valid) continue;
       if (phase_ == Phase::Count && at_.ring == 0) {
         box.minLon = std::min(box.minLon, lon);
         box.maxLon = std::max(box.maxLon, lon);
@@ -169,9 +186,9 @@ void LandTest::finish() {
   phase_ = Phase::Done;
 }
 
-bool LandTest::buildStep() {
+bool LandTest::advance(std::size_t positions, const Clock::time_point* deadline) {
   if (phase_ == Phase::Done) return true;
-  runPass(kLandVerticesPerPause);
+  runPass(positions, deadline);
   if (at_.polygon < pending_.size()) return false;
   if (phase_ == Phase::Count) {
     beginFill();
@@ -181,18 +198,16 @@ bool LandTest::buildStep() {
   return true;
 }
 
+bool LandTest::buildStep() { return advance(kLandVerticesPerPause, nullptr); }
+
 bool LandTest::prepare(double budgetMs) {
-  using Clock = std::chrono::steady_clock;
-  const auto sliceStart = Clock::now();
-  while (!built()) {
-    const auto stepStart = Clock::now();
-    buildStep();
-    const auto now = Clock::now();
-    const double stepMs = std::chrono::duration<double, std::milli>(now - stepStart).count();
-    const double sliceMs = std::chrono::duration<double, std::milli>(now - sliceStart).count();
-    if (sliceMs + stepMs > budgetMs) break;
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double, std::milli>(budgetMs));
+  timeUp_ = false;
+  while (!advance(std::numeric_limits<std::size_t>::max(), &deadline)) {
+    if (timeUp_ || Clock::now() >= deadline) return false;
   }
-  return built();
+  return true;
 }
 
 // parity_ holds bit 0 = the ring's parity, bit 1 = the ring was touched by this query.

@@ -13,16 +13,19 @@
 // has no hole with odd parity, and the position lies in the polygon's bounding box (inclusive).
 // Longitudes are compared unreduced: polygons and positions both use −180 … 180.
 //
-// The build is the one long computation of the engine and runs as resumable steps so that the
-// page can spread it over idle time. It reads the polygons twice: a counting pass sizes every
-// band exactly (and records the ring table and the boxes), then a filling pass writes each edge
-// straight into its place in one flat array, so nothing is copied or regrown. A step ends after
-// 8,000 positions (inside a ring if need be) and at the switch between the passes. Steps are
-// deterministic; only how many of them `prepare` runs per slice depends on the clock. A query
-// before the build has finished completes it at once. Positions that are not arrays of two
-// finite numbers are skipped; latitudes beyond ±90 are kept in the outermost bands.
+// The build is the one long computation of the engine and is resumable, so that the page can
+// spread it over idle time. It reads the polygons twice: a counting pass sizes every band
+// exactly (and records the ring table and the boxes), then a filling pass writes each edge
+// straight into its place in one flat array, so nothing is copied or regrown. `buildStep` runs
+// to the next pause point: after 8,000 positions (inside a ring if need be) and at the switch
+// between the passes; it is deterministic. `prepare` runs for a time budget instead, stopping
+// between any two groups of 128 positions; how far a slice gets depends on the clock, the index
+// it completes does not. A query before the build has finished completes it at once. Positions
+// that are not arrays of two finite numbers are skipped; latitudes beyond ±90 are kept in the
+// outermost bands.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -53,8 +56,8 @@ class LandTest {
 
   // Runs the build to its next pause point; true once the index is complete.
   bool buildStep();
-  // One idle-time slice: build steps until the index is complete or the next step, judged by
-  // the last one, would end past `budgetMs` of work (the first step always runs). True once the
+  // One idle-time slice: builds until the index is complete or the next group of positions,
+  // judged by the last one, would end past `budgetMs` (at least one group runs). True once the
   // index is complete; the page calls it again in its next idle period until then.
   bool prepare(double budgetMs = kLandSliceMs);
   bool built() const { return phase_ == Phase::Done; }
@@ -89,7 +92,11 @@ class LandTest {
   friend LandTestBuild buildLandTest(nlohmann::json document);
 
   void collectPolygons();
-  void runPass(std::size_t budget);
+  using Clock = std::chrono::steady_clock;
+  // Reads up to `positions` positions, stopping early when given a deadline that the next group
+  // would pass; moves on to the next phase when a pass is done. True once the index is complete.
+  bool advance(std::size_t positions, const Clock::time_point* deadline);
+  void runPass(std::size_t positions, const Clock::time_point* deadline);
   void addEdge(double lon1, double lat1, double lon2, double lat2);
   void beginFill();
   void finish();
@@ -99,6 +106,7 @@ class LandTest {
   std::vector<nlohmann::json*> pending_;  // polygons' ring arrays inside document_
   Phase phase_ = Phase::Count;
   Cursor at_;
+  bool timeUp_ = false;  // the last prepare slice stopped for its deadline
   std::vector<std::uint32_t> fillAt_;  // per band: the next free slot (counts while counting)
 
   // The index.

@@ -219,7 +219,7 @@ LaneGraph::LaneGraph(GraphTables t) {
 void LaneGraph::buildAdjacency(const std::vector<std::int64_t>& oneway, const std::vector<double>& nm) {
   std::vector<std::uint8_t> isOneway(edgeCount_, 0);
   for (const std::int64_t e : oneway) {
-    if (e >= 0 && e < edgeCount_) isOneway[e] = 1;
+    if (e >= 0 && e < edgeCount_) isOneway[static_cast<std::size_t>(e)] = 1;
   }
   // Counting pass, then a filling pass in edge order: each node's block keeps edge order.
   off_.assign(nodeCount_ + 1, 0);
@@ -444,9 +444,13 @@ std::vector<geo::LonLat> LaneGraph::geometry(std::span<const std::string> path) 
 
 void LaneGraph::setBlocked(std::span<const std::string> names) {
   std::fill(blocked_.begin(), blocked_.end(), 0);
+  anyBlocked_ = false;
   for (const std::string& name : names) {
     for (std::size_t p = 1; p < passNames_.size(); ++p) {
-      if (passNames_[p] == name) blocked_[p] = 1;
+      if (passNames_[p] == name) {
+        blocked_[p] = 1;
+        anyBlocked_ = true;
+      }
     }
   }
 }
@@ -484,7 +488,6 @@ void LaneGraph::clearCurrentTables() {
 }
 
 double LaneGraph::sog(int halfEdge, double speedKn) const {
-  constexpr double kMinSogKn = 0.5;
   if (!hasCurrents_) return std::max(kMinSogKn, speedKn);
   const double c = crossKn(halfEdge);
   const double keep = speedKn > c ? std::sqrt(speedKn * speedKn - c * c) : 0.0;

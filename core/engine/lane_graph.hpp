@@ -34,6 +34,8 @@ inline constexpr int kNoNode = -1;
 inline constexpr int kNoHalfEdge = -1;
 // Passage number of a half-edge that belongs to no passage; never blocked.
 inline constexpr int kNoPassage = 0;
+// The speed over ground never drops below this, so that every edge stays passable, knots.
+inline constexpr double kMinSogKn = 0.5;
 
 // The document form of the "graph" data set, as listed: node ids with positions, edges by
 // node id with their stored length, one-way edge indices, passage keys ("idA|idB") with names,
@@ -176,7 +178,8 @@ class LaneGraph {
   std::vector<JoinLink> nearestJoins(geo::LatLon p, int count, double maxNm) const;
   // Up to perSector accepted joins in each of `sectors` compass sectors (sector 0 begins at
   // north, clockwise), nearest first, over non-lane nodes within fanRadiusNm of the nearest
-  // one; at most maxTests calls of test. Reuses one scratch array across calls.
+  // one; at most maxTests calls of test (an empty test accepts every line). Reuses one scratch
+  // array across calls.
   std::vector<JoinLink> fanOf(geo::LatLon p, const LineTest& test, int sectors = 16,
                               int perSector = 3, int maxTests = 600);
   // latA, lonA, latB, lonB of every one-way edge whose ends are at most maxNm apart.
@@ -271,7 +274,7 @@ class LaneGraph {
   void labelPassages();
   void allocateScratch();
   void advanceGeneration();
-  bool edgePasses(int halfEdge) const { return blocked_[passId_[halfEdge]] == 0; }
+  bool edgePasses(int halfEdge) const { return !anyBlocked_ || blocked_[passId_[halfEdge]] == 0; }
   template <class EdgeCost, class Heuristic>
   double runSearch(int src, int dst, EdgeCost edgeCost, Heuristic heuristic);
   template <class Heuristic>
@@ -299,6 +302,7 @@ class LaneGraph {
   std::vector<std::string> names_;
   std::vector<LaneGraphData::Location> passageLoc_;
   std::vector<std::uint8_t> blocked_;
+  bool anyBlocked_ = false;
   std::vector<float> along_, cross_;
   double maxAlongKn_ = 0;
   bool hasCurrents_ = false;

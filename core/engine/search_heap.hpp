@@ -45,20 +45,14 @@ class SearchHeap {
     --size_;
     if (size_ == 0) return top;
     const Entry moving = entries_[size_];
+    // The smaller child (the left one unless the right is strictly smaller) replaces the entry
+    // when strictly smaller than it: the same choice as comparing entry, left and right in turn.
     std::size_t i = 0;
-    for (;;) {
-      const std::size_t left = 2 * i + 1;
-      const std::size_t right = left + 1;
-      std::size_t smallest = i;
-      double smallestPriority = moving.priority;
-      if (left < size_ && entries_[left].priority < smallestPriority) {
-        smallest = left;
-        smallestPriority = entries_[left].priority;
-      }
-      if (right < size_ && entries_[right].priority < smallestPriority) smallest = right;
-      if (smallest == i) break;
-      entries_[i] = entries_[smallest];
-      i = smallest;
+    for (std::size_t child = 1; child < size_; child = 2 * i + 1) {
+      if (child + 1 < size_ && entries_[child + 1].priority < entries_[child].priority) ++child;
+      if (!(entries_[child].priority < moving.priority)) break;
+      entries_[i] = entries_[child];
+      i = child;
     }
     entries_[i] = moving;
     return top;

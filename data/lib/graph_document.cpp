@@ -18,9 +18,7 @@ void appendPosition(std::string& out, const geo::LatLon& p) {
 std::string writeGraphDocument(const LaneNetwork& net, const std::vector<PassagePlace>& places) {
   std::string out;
   out.reserve(net.nodes.size() * 32 + net.edges.size() * 32);
-  std::vector<std::string> ids;
-  ids.reserve(net.nodes.size());
-  for (std::size_t i = 0; i < net.nodes.size(); ++i) ids.push_back(nodeId(i));
+  const std::vector<std::string> ids = nodeIds(net);
 
   out += "{\"nodes\":{";
   for (std::size_t i = 0; i < net.nodes.size(); ++i) {

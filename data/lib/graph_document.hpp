@@ -1,7 +1,8 @@
 // The "graph" data set document (LaneGraphData), written as compact JSON:
 //   {"nodes":{"n00000":[lat,lon],…},"edges":[["n00000","n00001",nm],…],
 //    "passages":{"n00012|n00013":"Suez Canal",…},"passageLoc":{"Suez Canal":[lat,lon],…}}
-// Nodes are listed in number order (ids sort the same way), edges in network order; positions
+// Nodes are listed in number order (ids sort the same way: lane nodes "n…", then port approach
+// nodes "p…"), edges in network order; positions
 // have six decimals, lengths three. A passage key puts the id that sorts first in text order
 // first. No edge is one-way: MARNET lines carry no direction, so "oneway" is left out.
 #pragma once

@@ -117,6 +117,7 @@ std::size_t keepLargestComponent(LaneNetwork& net) {
   const std::vector<int> comp = components(net);
   std::vector<int> renumber(net.nodes.size(), -1);
   LaneNetwork kept;
+  kept.approachFrom = net.approachFrom;
   for (std::size_t i = 0; i < net.nodes.size(); ++i) {
     if (comp[i] != 0) continue;
     renumber[i] = static_cast<int>(kept.nodes.size());
@@ -153,6 +154,20 @@ std::string nodeId(std::size_t node) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "n%05zu", node);
   return buf;
+}
+
+std::string approachNodeId(std::size_t k) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "p%05zu", k);
+  return buf;
+}
+
+std::vector<std::string> nodeIds(const LaneNetwork& net) {
+  std::vector<std::string> ids;
+  ids.reserve(net.nodes.size());
+  for (std::size_t i = 0; i < net.nodes.size(); ++i)
+    ids.push_back(i < net.approachFrom ? nodeId(i) : approachNodeId(i - net.approachFrom));
+  return ids;
 }
 
 std::string passageKey(std::string_view idA, std::string_view idB) {

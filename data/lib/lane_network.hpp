@@ -30,6 +30,8 @@ struct LaneNetwork {
   };
   std::vector<geo::LatLon> nodes;
   std::vector<Edge> edges;
+  // Nodes from this number on are port approach nodes (see nodeIds).
+  std::size_t approachFrom = static_cast<std::size_t>(-1);
 };
 
 struct LaneBuildStats {
@@ -64,9 +66,12 @@ std::size_t keepLargestComponent(LaneNetwork& net);
 // the number of edges labelled.
 std::size_t labelEdgesTouching(LaneNetwork& net, const Polygon& area, const std::string& name);
 
-// Node ids: "n" and the node number in five digits or more ("n00042"), so that text order and
-// number order agree for every id up to n99999.
+// Node ids: "n" and the lane node's number in five digits or more ("n00042"); port approach
+// nodes "p" and their count from the first one ("p00000"). Text order and list order agree
+// (every "n" id before every "p" id) for up to 100,000 nodes of each kind.
 std::string nodeId(std::size_t node);
+std::string approachNodeId(std::size_t k);
+std::vector<std::string> nodeIds(const LaneNetwork& net);
 
 // A passage key: the two ids joined by "|", the one that sorts first in text order first.
 std::string passageKey(std::string_view idA, std::string_view idB);

@@ -50,4 +50,22 @@ std::vector<PassageArea> readPassageAreas(const nlohmann::json& document) {
   return areas;
 }
 
+std::map<std::string, geo::LatLon> labelPassages(LaneNetwork& net, const std::vector<PassageArea>& areas,
+                                                 const nlohmann::json& marnetAreas,
+                                                 std::map<std::string, std::size_t>* labelled) {
+  std::map<std::string, geo::LatLon> centres;
+  for (const auto& area : areas) {
+    if (!area.label) continue;
+    const std::size_t n = labelEdgesTouching(net, area.polygon, area.name);
+    if (labelled) (*labelled)[area.name] += n;
+    centres[area.name] = ringMiddle(area.polygon);
+  }
+  for (const auto& feature : marnetAreas.value("features", nlohmann::json::array())) {
+    const std::string name = marnetPassageName(feature.at("properties").value("id", ""));
+    const auto polygons = readPolygons(feature);
+    if (!name.empty() && !polygons.empty()) centres.try_emplace(name, ringMiddle(polygons.front()));
+  }
+  return centres;
+}
+
 }  // namespace korvanta::databuild

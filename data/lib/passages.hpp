@@ -2,6 +2,7 @@
 // areas of data/passages.geojson that name further straits and mark waters the sea mask closes.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "geojson_shapes.hpp"
+#include "lane_network.hpp"
 
 namespace korvanta::databuild {
 
@@ -40,5 +42,13 @@ struct PassageArea {
 
 // Throws std::runtime_error naming the fault for a feature without a name or a polygon.
 std::vector<PassageArea> readPassageAreas(const nlohmann::json& document);
+
+// Names the edges that touch the `label` areas (edges MARNET names keep their name) and
+// returns where each passage's lock goes: the middle of its area, from the label areas and,
+// for MARNET's passages, from their pass.geojson polygons. `labelled` receives the number of
+// edges each label area named.
+std::map<std::string, geo::LatLon> labelPassages(LaneNetwork& net, const std::vector<PassageArea>& areas,
+                                                 const nlohmann::json& marnetAreas,
+                                                 std::map<std::string, std::size_t>* labelled = nullptr);
 
 }  // namespace korvanta::databuild

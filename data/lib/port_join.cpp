@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <queue>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -73,7 +74,7 @@ bool PortJoiner::waterLine(geo::LatLon a, geo::LatLon b, double skipA, double sk
   return true;
 }
 
-PortJoiner::Search PortJoiner::searchWater(geo::LatLon port, int radius) const {
+PortJoiner::Search PortJoiner::searchWater(geo::LatLon port, int radius, bool clearStart) const {
   const GridShape& s = water_.shape;
   const int cols = s.cols();
   const int rows = s.rows();
@@ -94,6 +95,7 @@ PortJoiner::Search PortJoiner::searchWater(geo::LatLon port, int radius) const {
       const std::size_t cell = s.index(r, c);
       if (!water_.on[cell]) continue;
       const geo::LatLon q = s.centre(r, c);
+      if (clearStart && !waterLine(port, q, options_.shoreNm)) continue;  // not across a headland
       const double d = options_.startWeight * geo::gcDistanceNm(port.lat, port.lon, q.lat, q.lon);
       auto [it, fresh] = cost.try_emplace(cell, d);
       if (!fresh && d >= it->second) continue;
@@ -180,8 +182,8 @@ PortJoin PortJoiner::join(geo::LatLon port) const {
     return out;
   }
 
-  Search search = searchWater(port, options_.startCells);
-  if (search.outcome == Search::Outcome::NoWater) search = searchWater(port, options_.wideStartCells);
+  Search search = searchWater(port, options_.startCells, true);
+  if (search.outcome == Search::Outcome::NoWater) search = searchWater(port, options_.wideStartCells, false);
   const GridShape& s = water_.shape;
   auto centreOf = [&s](std::size_t c) {
     return s.centre(static_cast<int>(c / static_cast<std::size_t>(s.cols())), static_cast<int>(c % static_cast<std::size_t>(s.cols())));
@@ -218,6 +220,19 @@ PortJoin PortJoiner::join(geo::LatLon port) const {
   out.kind = search.outcome == Search::Outcome::Closed && search.settled >= options_.closedMinCells ? JoinKind::Cutoff
                                                                                                     : JoinKind::LaneEnd;
   return out;
+}
+
+std::vector<PortJoin> joinAll(const PortJoiner& joiner, const std::vector<geo::LatLon>& ports, unsigned threads) {
+  std::vector<PortJoin> joins(ports.size());
+  threads = std::max(1u, threads);
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) {
+    pool.emplace_back([&, t] {
+      for (std::size_t i = t; i < ports.size(); i += threads) joins[i] = joiner.join(ports[i]);
+    });
+  }
+  for (auto& th : pool) th.join();
+  return joins;
 }
 
 }  // namespace korvanta::databuild

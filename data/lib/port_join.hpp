@@ -5,8 +5,9 @@
 //             cell (the cells within `shoreNm` of either end are not looked at: a port lies on
 //             the shore, and a node in a narrow channel may lie in a land cell);
 //   approach  a search over water cells (8-neighbour, lengths in nm) reaches a cell holding a
-//             node. It starts from the water cells within `startCells` of the port's cell (or,
-//             when there are none, within `wideStartCells`), the nearest preferred: a start
+//             node. It starts from the water cells within `startCells` of the port's cell that
+//             the port reaches straight over water (or, when there are none, from any water
+//             cell within `wideStartCells`), the nearest preferred: a start
 //             cell's distance from the port counts `startWeight` times. The cell path, pulled
 //             straight wherever the straight line stays on water, becomes approach nodes and
 //             edges ending at the node, and the port joins the first approach node;
@@ -39,7 +40,8 @@ struct JoinOptions {
   int wideStartCells = 20;
   double startWeight = 4;             // a start cell costs this many times its distance from the port
   std::size_t maxCells = 400000;      // cells one search may settle
-  std::size_t closedMinCells = 100;   // a closed water this large is a water body of its own
+  std::size_t closedMinCells = 400;   // a closed water this large (≈ 12,000 km²) is a water body of its own;
+                                      // smaller ones are lakes and reservoirs along rivers the grid cannot follow
 };
 
 enum class JoinKind { Direct, Approach, Near, Cutoff, LaneEnd };
@@ -69,7 +71,9 @@ class PortJoiner {
 
  private:
   struct Search;
-  Search searchWater(geo::LatLon port, int radius) const;
+  // Starts from the water cells within `radius` cells of the port's cell; with clearStart only
+  // from those the port reaches by a straight line over water (beyond its shore).
+  Search searchWater(geo::LatLon port, int radius, bool clearStart) const;
   std::vector<geo::LatLon> pullStraight(const std::vector<geo::LatLon>& points) const;
 
   const LaneNetwork& net_;
@@ -77,5 +81,8 @@ class PortJoiner {
   JoinOptions options_;
   std::vector<std::pair<std::size_t, int>> nodeCells_;  // (cell, node), sorted by cell
 };
+
+// Joins every position, spread over `threads` threads; the result is in input order.
+std::vector<PortJoin> joinAll(const PortJoiner& joiner, const std::vector<geo::LatLon>& ports, unsigned threads);
 
 }  // namespace korvanta::databuild

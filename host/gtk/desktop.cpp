@@ -10,6 +10,7 @@
 
 #include "base64.hpp"
 #include "commands.hpp"
+#include "dispatch.hpp"
 #include "gtk_platform.hpp"
 #include "page_policy.hpp"
 
@@ -33,6 +34,9 @@ struct Desktop {
   // dialog spins a nested main loop; calls arriving meanwhile wait here.
   std::deque<PendingCall> queue;
   bool running = false;
+  // The relay's blocking exchanges. Declared last: closing the program stops it first, and
+  // requests still in flight are abandoned.
+  WorkerPool pool;
 };
 
 std::string profileFolder(const char* base) { return (std::filesystem::path(base) / kIdentifier).string(); }
@@ -101,14 +105,54 @@ void reply(const Outcome& outcome, JSCValue* message, WebKitScriptMessageReply* 
   g_object_unref(value);
 }
 
-Outcome runCall(Desktop& desktop, JSCValue* message) {
+// A call waiting for its answer. It holds its references until it is answered or dropped,
+// and is only ever released on the main thread.
+struct CallInFlight {
+  PendingCall call;
+  Outcome outcome;
+  explicit CallInFlight(const PendingCall& c)
+      : call{JSC_VALUE(g_object_ref(c.message)), webkit_script_message_reply_ref(c.reply)} {}
+  CallInFlight(const CallInFlight&) = delete;
+  CallInFlight& operator=(const CallInFlight&) = delete;
+  ~CallInFlight() {
+    webkit_script_message_reply_unref(call.reply);
+    g_object_unref(call.message);
+  }
+};
+using CallHandle = std::shared_ptr<CallInFlight>;
+
+gboolean deliverReply(gpointer data) {
+  const CallInFlight& inFlight = **static_cast<CallHandle*>(data);
+  reply(inFlight.outcome, inFlight.call.message, inFlight.call.reply);
+  return G_SOURCE_REMOVE;
+}
+
+// Answers a call on the main thread: at once when called there (main-thread commands), else
+// as soon as the main loop runs next (asynchronous commands finishing on a worker).
+void answerOnMainThread(CallHandle call) {
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, &deliverReply, new CallHandle(std::move(call)),
+                             [](gpointer data) { delete static_cast<CallHandle*>(data); });
+}
+
+void runCall(Desktop& desktop, const PendingCall& pending) {
+  auto call = std::make_shared<CallInFlight>(pending);
   // Only the page's own documents may call the host.
   const char* uri = webkit_web_view_get_uri(desktop.view);
-  if (!uri || !isPageUri(uri)) return Outcome::failure("commands are answered only for the Korvanta page");
-  std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_json(message, 0), &g_free);
-  const Json call = text ? Json::parse(text.get(), nullptr, false) : Json();
+  if (!uri || !isPageUri(uri)) {
+    call->outcome = Outcome::failure("commands are answered only for the Korvanta page");
+    answerOnMainThread(std::move(call));
+    return;
+  }
+  std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_json(pending.message, 0), &g_free);
+  const Json message = text ? Json::parse(text.get(), nullptr, false) : Json();
   HostServices services{desktop.dirs, desktop.install, *desktop.saveDialog, desktop.urlOpener};
-  return runMessage(call, services);
+  services.setup.abandon = &desktop.pool.stopping();
+  // The callback hands its only reference to the main loop, so that the call is never
+  // released on a worker thread.
+  dispatchMessage(message, services, desktop.pool, [call = std::move(call)](Outcome outcome) mutable {
+    call->outcome = std::move(outcome);
+    answerOnMainThread(std::move(call));
+  });
 }
 
 gboolean onCommand(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* to, gpointer data) {
@@ -119,7 +163,8 @@ gboolean onCommand(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
   while (!desktop.queue.empty()) {
     const PendingCall call = desktop.queue.front();
     desktop.queue.pop_front();
-    reply(runCall(desktop, call.message), call.message, call.reply);
+    runCall(desktop, call);
+    // runCall took its own references.
     webkit_script_message_reply_unref(call.reply);
     g_object_unref(call.message);
   }

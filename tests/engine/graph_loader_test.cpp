@@ -15,7 +15,7 @@ using ::testing::StartsWith;
 
 TEST(GraphLoader, DocumentFormKeepsTheOrderOfTheText) {
   const GraphLoad load = loadLaneGraph(R"({
-    "version": 3, "extra": {"deep": [1, {"x": [2, 3]}], "flag": true},
+    "version": 3, "version": 4, "extra": {"deep": [1, {"x": [2, 3]}], "flag": true},
     "nodes": {"b": [10.5, -20.25], "a": [11, -21], "7": [12, -22]},
     "edges": [["b", "a", 60.5], ["a", 7, 30]],
     "oneway": [1, 5, 0.5, -1],

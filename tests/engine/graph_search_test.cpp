@@ -238,6 +238,23 @@ TEST(GraphTimeRoute, CurrentsChooseTheQuickerWayInEachDirection) {
   EXPECT_EQ(graph.timeOf(ids({"a", "c", "d"}), 0), 0);
 }
 
+TEST(GraphTimeRoute, CrawlingSpeedsStillFindTheQuickestWay) {
+  //              c (0.3, 0.5)          a → c → d: 36 + 36 nm
+  //   a (0, 0) ── b (0, 0.5) ── d (0, 1)   a → b → d: 50 + 50 nm
+  // At 0.1 kn every edge runs at the 0.5 kn floor. Dividing the remaining distance by 0.1 kn
+  // would overestimate it fivefold and settle for the b way (200 h) before trying c (144 h).
+  GraphBuilder g;
+  g.node("a", 0, 0).node("b", 0, 0.5).node("c", 0.3, 0.5).node("d", 0, 1);
+  g.edge("a", "b", 50).edge("b", "d", 50).edge("a", "c", 36).edge("c", "d", 36);
+  LaneGraph graph = g.build();
+  const float still[] = {0, 0, 0, 0};
+  ASSERT_TRUE(graph.setCurrentTables(still, still));
+  const auto r = graph.routeTime("a", "d", 0.1);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->path, ids({"a", "c", "d"}));
+  EXPECT_DOUBLE_EQ(r->hours, 144);
+}
+
 TEST(GraphTimeRoute, PathCumCarriesTotalsOverGaps) {
   LaneGraph graph = twoWays(true);
   const PathCum cum = graph.pathCum(ids({"a", "c", "d", "a", "b"}), 10);

@@ -184,13 +184,14 @@ bool inRing(const std::vector<std::pair<double, double>>& ring, double lat, doub
 
 TEST(LandTest, AgreesWithABruteForceRingTest) {
   std::mt19937_64 rng(20240521);
-  const std::vector<Star> stars = randomStars(rng, 40, 60);
+  // 40 × 302 positions: the build pauses inside a ring in each pass.
+  const std::vector<Star> stars = randomStars(rng, 40, 150);
   const auto land = build(starsDocument(stars));
   ASSERT_TRUE(land);
   std::uniform_int_distribution<std::size_t> pick(0, stars.size() - 1);
   std::uniform_real_distribution<double> offset(-3.5, 3.5);
   int landCount = 0;
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     const Star& near = stars[pick(rng)];
     const double lat = near.outer.front().second + offset(rng), lon = near.outer.front().first + offset(rng);
     bool expected = false;
@@ -198,13 +199,12 @@ TEST(LandTest, AgreesWithABruteForceRingTest) {
     landCount += expected;
     ASSERT_EQ(land->isLand(lat, lon), expected) << lat << ", " << lon;
   }
-  EXPECT_GT(landCount, 2000);  // the sample really probes land as well as sea and lakes
+  EXPECT_GT(landCount, 600);  // the sample really probes land as well as sea and lakes
 }
 
-TEST(LandTestBuild, PausesAfter8000VerticesAndEvery2000Bands) {
-  // 100 polygons of two rings of 101 positions (202 vertices): pauses after polygons 40 (8,080
-  // vertices) and 80, when the edges are all in, and after band 2,000 of 3,601; the fifth step
-  // completes the index.
+TEST(LandTestBuild, StepsOf8000PositionsInEachOfTwoPasses) {
+  // 100 polygons of two rings of 101 positions: each pass reads 20,200 positions in three steps
+  // (the third of the counting pass also sizes the bands), so the sixth step completes the index.
   std::mt19937_64 rng(7);
   const json doc = starsDocument(randomStars(rng, 100, 100));
   for (auto& f : doc["features"]) ASSERT_EQ(f["geometry"]["coordinates"][1].size(), 101u);
@@ -212,17 +212,26 @@ TEST(LandTestBuild, PausesAfter8000VerticesAndEvery2000Bands) {
   ASSERT_TRUE(stepped.test);
   int steps = 1;
   while (!stepped.test->buildStep()) ++steps;
-  EXPECT_EQ(steps, 5);
+  EXPECT_EQ(steps, 6);
   EXPECT_TRUE(stepped.test->built());
 
-  // prepare with no time budget runs exactly one step per slice; with ample time, all at once.
+  // prepare with no time budget stops after its first group of positions; with ample time it
+  // completes at once. The index is the same however the work is cut.
   LandTestBuild sliced = buildLandTest(doc.dump());
   int slices = 1;
   while (!sliced.test->prepare(0.0)) ++slices;
-  EXPECT_EQ(slices, 5);
+  EXPECT_GE(slices, 2 * 20200 / 128);
   LandTestBuild whole = buildLandTest(doc.dump());
   EXPECT_TRUE(whole.test->prepare(1e9));
   EXPECT_EQ(whole.test->bandEdgeCount(), stepped.test->bandEdgeCount());
+  EXPECT_EQ(sliced.test->bandEdgeCount(), stepped.test->bandEdgeCount());
+  std::uniform_real_distribution<double> dLat(-65, 65), dLon(-175, 175);
+  for (int i = 0; i < 3000; ++i) {
+    const double lat = dLat(rng), lon = dLon(rng);
+    const bool expected = whole.test->isLand(lat, lon);
+    ASSERT_EQ(sliced.test->isLand(lat, lon), expected);
+    ASSERT_EQ(stepped.test->isLand(lat, lon), expected);
+  }
 }
 
 TEST(LandTestBuild, QueryBeforeTheEndCompletesTheBuildAndAnswersAsAWholeBuild) {

@@ -15,10 +15,11 @@ TEST(CommandTable, ListsTheCommandsWithTheirThreads) {
   std::vector<std::string> names;
   for (const Command& c : commandTable()) {
     names.emplace_back(c.name);
-    EXPECT_EQ(c.thread, CommandThread::Main) << c.name;
+    const bool relay = c.name == "net_request" || c.name == "desk_session";
+    EXPECT_EQ(c.thread, relay ? CommandThread::Async : CommandThread::Main) << c.name;
   }
   EXPECT_EQ(names, (std::vector<std::string>{"net_state", "net_choose", "net_set_online", "net_lock", "save_export",
-                                             "get_data"}));
+                                             "get_data", "net_request", "desk_session", "open_url"}));
 }
 
 TEST(CommandTable, UnknownCommandsAndUndecodableArgumentsFailWithATextAndChangeNothing) {

@@ -7,6 +7,12 @@ if(TARGET korvanta_host_lib)
   target_include_directories(korvanta_host_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(korvanta_host_tests PRIVATE korvanta_host_assets korvanta_host_lib korvanta_warnings
                         GTest::gtest_main GTest::gmock)
+  # The relay's tests talk HTTPS to a loopback server (cpp-httplib) with a certificate that
+  # OpenSSL makes for each run.
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(KORVANTA_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  find_package(OpenSSL REQUIRED)
+  target_link_libraries(korvanta_host_tests PRIVATE PkgConfig::KORVANTA_HTTPLIB OpenSSL::SSL OpenSSL::Crypto)
   gtest_discover_tests(korvanta_host_tests TEST_PREFIX "host." DISCOVERY_TIMEOUT 60)
 endif()
 

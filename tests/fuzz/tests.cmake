@@ -1,0 +1,9 @@
+# A short libFuzzer run over the sea-mask decoder inside the test command; longer runs by hand
+# with scripts/fuzz-seamask SECONDS. Needs clang-14 and libfuzzer-14-dev (scripts/setup).
+find_program(KORVANTA_CLANGXX14 clang++-14)
+if(KORVANTA_CLANGXX14)
+  add_test(NAME fuzz.seamask COMMAND ${CMAKE_SOURCE_DIR}/scripts/fuzz-seamask 20 ${CMAKE_BINARY_DIR}/fuzz)
+  set_tests_properties(fuzz.seamask PROPERTIES TIMEOUT 300 LABELS fuzz)
+else()
+  message(WARNING "clang++-14 not found: the sea-mask fuzz test is skipped (run scripts/setup)")
+endif()
