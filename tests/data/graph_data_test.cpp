@@ -1,4 +1,6 @@
 // Checks of the shipped lane graph (data/graph.json and bin/data/graph.enc).
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <numeric>
@@ -27,7 +29,7 @@ const ordered_json& graphDoc() {
   return doc;
 }
 
-// Node id → port node, from the shipped port list.
+// UN/LOCODE → the node of the first port carrying it, from the shipped port list.
 std::map<std::string, std::string> portNodesByLocode() {
   std::map<std::string, std::string> out;
   const auto ports = nlohmann::json::parse(testdata::readOutput("data/ports.json"), nullptr, false);
