@@ -65,6 +65,14 @@ async function main() {
   } catch (e) {
     show("net", e.message, false);
   }
+  // The relay answers on a worker thread and its reply comes back through the main loop; on a
+  // PC that is not online it refuses without sending anything.
+  try {
+    await invoke("net_request", { host: "auth", path: "/desk/version" });
+    report("relay: answered");
+  } catch (e) {
+    report(`relay: ${e.message}`);
+  }
   try {
     const bytes = bytesFromBase64(await invoke("get_data", { name: "graph" }));
     const doc = JSON.parse(new TextDecoder().decode(bytes));

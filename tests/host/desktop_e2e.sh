@@ -4,7 +4,8 @@
 # Installs the program into a scratch install folder with a data/graph.enc (the data build's
 # when <data root>/bin/data has one, else a small one), starts it with a scratch home and with
 # inspector variables set from outside, waits (at most 60 s) until the page reports that
-# get_data("graph") succeeded, checks the window's size and minimum size and that no inspector
+# get_data("graph") succeeded and that net_request's answer (offline: a refusal) came back
+# through the main loop, checks the window's size and minimum size and that no inspector
 # listens, takes a screenshot (<output folder>/desktop-e2e.png) and closes the window, which
 # must end the process. Every wait is bounded; the program is killed whatever happens.
 set -euo pipefail
@@ -46,6 +47,13 @@ on_display() {
     sleep 0.2
   done
   echo "page ready after $((SECONDS - start)) s: $(grep -h "page ready" "$work/stdout.log" "$work/stderr.log")"
+  # The relay's reply travels from a worker thread back through the main loop; with no
+  # Internet setting the PC is offline and nothing is sent.
+  local relay
+  relay=$(grep -h "relay: " "$work/stdout.log" "$work/stderr.log" | head -n 1)
+  [[ "$relay" == *"relay: Korvanta is in Offline Mode. Turn Online Mode on in Settings › Internet to use this"* ]] ||
+    fail "relay answer: $relay"
+  echo "relay answered: ${relay##*relay: }"
 
   local info
   info=$("$x11_window" info Korvanta) || fail "no window titled Korvanta"
