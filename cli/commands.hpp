@@ -13,5 +13,7 @@ int positionCommand(Args args);
 int portsCommand(Args args);
 int graphInfoCommand(Args args);
 int nodesRouteCommand(Args args);
+int routeCommand(Args args);
+int passagesCommand(Args args);
 
 }  // namespace korvanta::cli

@@ -22,6 +22,10 @@ constexpr Command kCommands[] = {
      korvanta::cli::graphInfoCommand},
     {"nodes-route", "nodes-route FROM TO      shortest route between two lane-graph nodes: nm and node count",
      korvanta::cli::nodesRouteCommand},
+    {"route", "route FROM TO [VIA...]   plan a voyage: ports, UN/LOCODEs or positions [--speed KN] [--etd ISO8601] [--avoid NAME]... [--json]",
+     korvanta::cli::routeCommand},
+    {"passages", "passages                 list the passages (canals, straits, locks) of the lane graph with their positions",
+     korvanta::cli::passagesCommand},
 };
 
 void printUsage(std::FILE* out) {

@@ -94,24 +94,38 @@ void LandTest::addEdge(double lon1, double lat1, double lon2, double lat2) {
   }
 }
 
-// Reads up to `budget` positions from the cursor on, in the pass of the current phase. Both
+// Reads up to `positions` positions from the cursor on, in the pass of the current phase. Both
 // passes walk the same polygons in the same order and number the rings alike.
 void LandTest::runPass(std::size_t positions, const Clock::time_point* deadline) {
-  constexpr std::size_t kGroup = 128;  // positions between looks at the clock
+  constexpr std::size_t kGroup = 128;           // positions between looks at the clock
+  constexpr std::size_t kLargePolygon = 4096;   // positions
   std::size_t group = 0;
   auto groupStart = deadline != nullptr ? Clock::now() : Clock::time_point{};
+  Clock::duration longestGroup{};
   while (at_.polygon < pending_.size()) {
     json& rings = *pending_[at_.polygon];
     if (at_.ring == rings.size()) {
-      if (phase_ == Phase::Fill) rings = nullptr;  // its edges are in; release what is left
+      const bool large = at_.polygonPositions >= kLargePolygon;
       ++at_.polygon;
       at_.ring = 0;
-      continue;
+      at_.polygonPositions = 0;
+      if (phase_ != Phase::Fill) continue;
+      // The polygon's edges are in: release what is left of it. Freeing a large array hands
+      // its memory back to the system, which can take milliseconds; in a timed slice that is
+      // left to the start of the next slice.
+      if (deadline == nullptr || !large) {
+        rings = nullptr;
+        continue;
+      }
+      releaseLater_ = std::make_unique<json>(std::move(rings));
+      timeUp_ = true;
+      return;
     }
     json& ring = rings[at_.ring];
     if (!at_.inRing) {
       at_.inRing = true;
       at_.position = 0;
+      if (ring.is_array()) at_.polygonPositions += ring.size();
       at_.ringNo = static_cast<std::int32_t>(phase_ == Phase::Count ? ringPolygon_.size() : at_.ringNo + 1);
       if (phase_ == Phase::Count) {
         if (at_.ring == 0) {
@@ -121,11 +135,10 @@ void LandTest::runPass(std::size_t positions, const Clock::time_point* deadline)
         ringPolygon_.push_back(static_cast<std::int32_t>(boxes_.size() - 1));
         ringHole_.push_back(at_.ring > 0 ? 1 : 0);
       }
-      // The first vertex's previous is the ring's last.
-      at_.havePrev = false;
+      // The first vertex's previous is the ring's last (a ring without one has no edges).
       if (ring.is_array()) {
-        for (auto it = ring.rbegin(); it != ring.rend() && !at_.havePrev; ++it) {
-          at_.havePrev = readPosition(*it, at_.prevLon, at_.prevLat);
+        for (auto it = ring.rbegin(); it != ring.rend(); ++it) {
+          if (readPosition(*it, at_.prevLon, at_.prevLat)) break;
         }
       }
     }
@@ -137,8 +150,9 @@ void LandTest::runPass(std::size_t positions, const Clock::time_point* deadline)
       if (deadline != nullptr && ++group == kGroup) {
         group = 0;
         const auto now = Clock::now();
-        // Page faults and frees make groups uneven: leave room for one twice as long.
-        if (now + 2 * (now - groupStart) > *deadline) {
+        longestGroup = std::max(longestGroup, now - groupStart);
+        // Page faults and frees make groups uneven: leave room for one twice the longest yet.
+        if (now + 2 * longestGroup > *deadline) {
           timeUp_ = true;
           return;
         }
@@ -166,19 +180,44 @@ void LandTest::runPass(std::size_t positions, const Clock::time_point* deadline)
   }
 }
 
-// Sizes the flat edge array from the counts; its pages are first touched as the filling pass
-// writes them, spread over the steps.
-void LandTest::beginFill() {
+// Sizes the flat edge array from the counts. Its memory is claimed in slices next (the touch
+// phase), so that the filling pass writes to memory already in place: first use of fresh memory
+// costs a page fault per page, which would make some filling groups far dearer than others.
+void LandTest::beginTouch() {
   bandStart_.assign(kBandCount + 1, 0);
   for (std::size_t b = 0; b < kBandCount; ++b) bandStart_[b + 1] = bandStart_[b] + fillAt_[b];
   edgeCount_ = bandStart_[kBandCount];
-  edges_.reset(new Edge[edgeCount_]);
+  edges_.reserve(edgeCount_);
   std::copy(bandStart_.begin(), bandStart_.end() - 1, fillAt_.begin());
   at_ = {};
-  phase_ = Phase::Fill;
+  phase_ = Phase::Touch;
+}
+
+// Zeroes up to `count` more edges of the array, in groups of 1,024 (40 KB) between looks at the
+// clock when given a deadline.
+void LandTest::runTouch(std::size_t count, const Clock::time_point* deadline) {
+  constexpr std::size_t kTouchGroup = 1024;
+  auto groupStart = deadline != nullptr ? Clock::now() : Clock::time_point{};
+  Clock::duration longestGroup{};
+  while (count > 0 && edges_.size() < edgeCount_) {
+    const std::size_t n = std::min({count, kTouchGroup, edgeCount_ - edges_.size()});
+    edges_.resize(edges_.size() + n);
+    count -= n;
+    if (deadline != nullptr) {
+      const auto now = Clock::now();
+      longestGroup = std::max(longestGroup, now - groupStart);
+      if (now + 2 * longestGroup > *deadline) {
+        timeUp_ = true;
+        return;
+      }
+      groupStart = now;
+    }
+  }
+  if (edges_.size() == edgeCount_) phase_ = Phase::Fill;
 }
 
 void LandTest::finish() {
+  releaseLater_.reset();
   document_.reset();
   pending_ = {};
   fillAt_ = {};
@@ -187,14 +226,22 @@ void LandTest::finish() {
 }
 
 bool LandTest::advance(std::size_t positions, const Clock::time_point* deadline) {
-  if (phase_ == Phase::Done) return true;
-  runPass(positions, deadline);
-  if (at_.polygon < pending_.size()) return false;
-  if (phase_ == Phase::Count) {
-    beginFill();
-    return false;
+  switch (phase_) {
+    case Phase::Count:
+      runPass(positions, deadline);
+      if (at_.polygon == pending_.size()) beginTouch();
+      return false;
+    case Phase::Touch:
+      runTouch(positions, deadline);
+      return false;
+    case Phase::Fill:
+      runPass(positions, deadline);
+      if (at_.polygon < pending_.size()) return false;
+      finish();
+      return true;
+    case Phase::Done:
+      break;
   }
-  finish();
   return true;
 }
 
@@ -203,11 +250,14 @@ bool LandTest::buildStep() { return advance(kLandVerticesPerPause, nullptr); }
 bool LandTest::prepare(double budgetMs) {
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double, std::milli>(budgetMs));
+  releaseLater_.reset();
   timeUp_ = false;
-  while (!advance(std::numeric_limits<std::size_t>::max(), &deadline)) {
-    if (timeUp_ || Clock::now() >= deadline) return false;
+  for (;;) {
+    const Phase before = phase_;
+    if (advance(std::numeric_limits<std::size_t>::max(), &deadline)) return true;
+    // A slice also ends with the counting pass; the touch phase and the filling pass may share one.
+    if (timeUp_ || before == Phase::Count) return false;
   }
-  return true;
 }
 
 // parity_ holds bit 0 = the ring's parity, bit 1 = the ring was touched by this query.
@@ -217,8 +267,8 @@ bool LandTest::isLand(double lat, double lon) {
   const double band = std::floor(lat / kLandBandDeg);
   if (!(band >= kMinBand && band <= kMaxBand)) return false;
   const auto slot = static_cast<std::size_t>(static_cast<int>(band) - kMinBand);
-  const Edge* const last = edges_.get() + bandStart_[slot + 1];
-  for (const Edge* e = edges_.get() + bandStart_[slot]; e != last; ++e) {
+  const Edge* const last = edges_.data() + bandStart_[slot + 1];
+  for (const Edge* e = edges_.data() + bandStart_[slot]; e != last; ++e) {
     if ((e->lat1 > lat) == (e->lat2 > lat)) continue;
     const double lonAtLat = e->lon1 + (lat - e->lat1) * (e->lon2 - e->lon1) / (e->lat2 - e->lat1);
     if (!(lon < lonAtLat)) continue;

@@ -15,14 +15,15 @@
 //
 // The build is the one long computation of the engine and is resumable, so that the page can
 // spread it over idle time. It reads the polygons twice: a counting pass sizes every band
-// exactly (and records the ring table and the boxes), then a filling pass writes each edge
-// straight into its place in one flat array, so nothing is copied or regrown. `buildStep` runs
-// to the next pause point: after 8,000 positions (inside a ring if need be) and at the switch
-// between the passes; it is deterministic. `prepare` runs for a time budget instead, stopping
-// between any two groups of 128 positions; how far a slice gets depends on the clock, the index
-// it completes does not. A query before the build has finished completes it at once. Positions
-// that are not arrays of two finite numbers are skipped; latitudes beyond ±90 are kept in the
-// outermost bands.
+// exactly (and records the ring table and the boxes); the flat edge array is then claimed in
+// pieces (the touch phase); a filling pass writes each edge straight into its place, so nothing
+// is copied or regrown. `buildStep` runs to the next pause point: after 8,000 positions (inside
+// a ring if need be) or 8,000 edges claimed, and at the end of the counting pass; it is
+// deterministic. `prepare` runs for a time budget instead, stopping between any two groups of
+// 128 positions or 1,024 edges and at the end of the counting pass; how far a slice gets depends
+// on the clock, the index it completes does not. A query before the build has finished
+// completes it at once. Positions that are not arrays of two finite numbers are skipped;
+// latitudes beyond ±90 are kept in the outermost bands.
 #pragma once
 
 #include <chrono>
@@ -56,9 +57,10 @@ class LandTest {
 
   // Runs the build to its next pause point; true once the index is complete.
   bool buildStep();
-  // One idle-time slice: builds until the index is complete or the next group of positions,
-  // judged by the last one, would end past `budgetMs` (at least one group runs). True once the
-  // index is complete; the page calls it again in its next idle period until then.
+  // One idle-time slice: builds until the index is complete, the counting pass ends, or the
+  // next group of positions, judged by the longest so far, could end past `budgetMs` (at least
+  // one group runs). True once the index is complete; the page calls it again in its next idle
+  // period until then.
   bool prepare(double budgetMs = kLandSliceMs);
   bool built() const { return phase_ == Phase::Done; }
 
@@ -76,7 +78,7 @@ class LandTest {
   struct Box {
     double minLon, minLat, maxLon, maxLat;
   };
-  enum class Phase { Count, Fill, Done };
+  enum class Phase { Count, Touch, Fill, Done };
   // Where the build stands: the polygon, ring and position next to read, and the ring's
   // vertex before that position.
   struct Cursor {
@@ -84,9 +86,9 @@ class LandTest {
     std::size_t ring = 0;
     std::size_t position = 0;
     bool inRing = false;
-    bool havePrev = false;
     double prevLon = 0, prevLat = 0;
     std::int32_t ringNo = -1;
+    std::size_t polygonPositions = 0;  // positions of the polygon met so far
   };
 
   friend LandTestBuild buildLandTest(nlohmann::json document);
@@ -94,19 +96,21 @@ class LandTest {
   void collectPolygons();
   using Clock = std::chrono::steady_clock;
   // Reads up to `positions` positions, stopping early when given a deadline that the next group
-  // would pass; moves on to the next phase when a pass is done. True once the index is complete.
+  // could pass; moves on to the next phase when a pass is done. True once the index is complete.
   bool advance(std::size_t positions, const Clock::time_point* deadline);
   void runPass(std::size_t positions, const Clock::time_point* deadline);
   void addEdge(double lon1, double lat1, double lon2, double lat2);
-  void beginFill();
+  void beginTouch();
+  void runTouch(std::size_t count, const Clock::time_point* deadline);
   void finish();
 
   // Build state, released as the build goes.
   std::unique_ptr<nlohmann::json> document_;
   std::vector<nlohmann::json*> pending_;  // polygons' ring arrays inside document_
+  std::unique_ptr<nlohmann::json> releaseLater_;  // a large polygon to free at the next slice
   Phase phase_ = Phase::Count;
   Cursor at_;
-  bool timeUp_ = false;  // the last prepare slice stopped for its deadline
+  bool timeUp_ = false;  // the current prepare slice has reached its deadline
   std::vector<std::uint32_t> fillAt_;  // per band: the next free slot (counts while counting)
 
   // The index.
@@ -114,8 +118,8 @@ class LandTest {
   std::vector<std::int32_t> ringPolygon_;    // per ring
   std::vector<std::uint8_t> ringHole_;       // per ring
   std::vector<std::uint32_t> bandStart_;     // per band + 1, into edges_
-  std::unique_ptr<Edge[]> edges_;            // left uninitialised until filled
-  std::size_t edgeCount_ = 0;
+  std::vector<Edge> edges_;
+  std::size_t edgeCount_ = 0;               // the size edges_ reaches in the touch phase
 
   // Query scratch: per-ring parity and the rings touched by the current query.
   std::vector<std::uint8_t> parity_;

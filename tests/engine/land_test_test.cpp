@@ -203,8 +203,8 @@ TEST(LandTest, AgreesWithABruteForceRingTest) {
 }
 
 TEST(LandTestBuild, StepsOf8000PositionsInEachOfTwoPasses) {
-  // 100 polygons of two rings of 101 positions: each pass reads 20,200 positions in three steps
-  // (the third of the counting pass also sizes the bands), so the sixth step completes the index.
+  // 100 polygons of two rings of 101 positions: each pass reads 20,200 positions in three steps,
+  // and between them the edge array is claimed 8,000 edges a step.
   std::mt19937_64 rng(7);
   const json doc = starsDocument(randomStars(rng, 100, 100));
   for (auto& f : doc["features"]) ASSERT_EQ(f["geometry"]["coordinates"][1].size(), 101u);
@@ -212,16 +212,18 @@ TEST(LandTestBuild, StepsOf8000PositionsInEachOfTwoPasses) {
   ASSERT_TRUE(stepped.test);
   int steps = 1;
   while (!stepped.test->buildStep()) ++steps;
-  EXPECT_EQ(steps, 6);
+  const auto edges = static_cast<int>(stepped.test->bandEdgeCount());
+  EXPECT_EQ(steps, 3 + (edges + 7999) / 8000 + 3);
   EXPECT_TRUE(stepped.test->built());
 
   // prepare with no time budget stops after its first group of positions; with ample time it
-  // completes at once. The index is the same however the work is cut.
+  // takes one slice per pass. The index is the same however the work is cut.
   LandTestBuild sliced = buildLandTest(doc.dump());
   int slices = 1;
   while (!sliced.test->prepare(0.0)) ++slices;
   EXPECT_GE(slices, 2 * 20200 / 128);
   LandTestBuild whole = buildLandTest(doc.dump());
+  EXPECT_FALSE(whole.test->prepare(1e9));
   EXPECT_TRUE(whole.test->prepare(1e9));
   EXPECT_EQ(whole.test->bandEdgeCount(), stepped.test->bandEdgeCount());
   EXPECT_EQ(sliced.test->bandEdgeCount(), stepped.test->bandEdgeCount());
@@ -252,6 +254,25 @@ TEST(LandTestBuild, QueryBeforeTheEndCompletesTheBuildAndAnswersAsAWholeBuild) {
   for (int i = 0; i < 5000; ++i) {
     const double qLat = dLat(rng), qLon = dLon(rng);
     ASSERT_EQ(early.test->isLand(qLat, qLon), whole.test->isLand(qLat, qLon));
+  }
+}
+
+TEST(LandTestBuild, TimedSlicesOverLargePolygonsGiveTheSameIndex) {
+  // Polygons of 2 × 3,000 positions: the slices leave freeing each one to the next slice.
+  std::mt19937_64 rng(5);
+  const std::string text = starsDocument(randomStars(rng, 6, 3000)).dump();
+  LandTestBuild sliced = buildLandTest(text);
+  LandTestBuild whole = buildLandTest(text);
+  int slices = 1;
+  while (!sliced.test->prepare(0.5)) ++slices;
+  EXPECT_GT(slices, 6);
+  while (!whole.test->buildStep()) {
+  }
+  EXPECT_EQ(sliced.test->bandEdgeCount(), whole.test->bandEdgeCount());
+  std::uniform_real_distribution<double> dLat(-61, 61), dLon(-171, 171);
+  for (int i = 0; i < 3000; ++i) {
+    const double lat = dLat(rng), lon = dLon(rng);
+    ASSERT_EQ(sliced.test->isLand(lat, lon), whole.test->isLand(lat, lon));
   }
 }
 

@@ -1,0 +1,92 @@
+#include "route_data.hpp"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "dataset/container.hpp"
+#include "engine/graph_loader.hpp"
+
+namespace korvanta::cli {
+namespace {
+
+dataset::Opened openDataSet(const std::optional<std::string>& file, const char* name) {
+  if (!file) return dataset::loadDataSet(dataset::executableDir(), name);
+  std::optional<std::string> bytes = readFileBytes(*file);
+  if (!bytes) return {false, {}, "cannot read " + *file};
+  if (bytes->starts_with("KVDS")) return dataset::openContainer(*bytes);
+  return {true, std::move(*bytes), {}};
+}
+
+}  // namespace
+
+std::optional<std::string> readFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return std::move(text).str();
+}
+
+std::optional<engine::LaneGraph> readGraph(const char* command, const std::optional<std::string>& file) {
+  dataset::Opened opened = openDataSet(file, "graph");
+  if (!opened.ok) {
+    std::fprintf(stderr, "korvanta %s: %s\n", command, opened.error.c_str());
+    return std::nullopt;
+  }
+  engine::GraphLoad load = engine::loadLaneGraph(opened.bytes);
+  if (!load.graph) {
+    std::fprintf(stderr, "korvanta %s: %s\n", command, load.error.c_str());
+    return std::nullopt;
+  }
+  return std::move(load.graph);
+}
+
+std::optional<voyage::PortList> readPorts(const char* command, const std::optional<std::string>& file) {
+  dataset::Opened opened = openDataSet(file, "ports");
+  if (!opened.ok) {
+    std::fprintf(stderr, "korvanta %s: %s\n", command, opened.error.c_str());
+    return std::nullopt;
+  }
+  voyage::LoadedPorts loaded = voyage::loadPortList(opened.bytes);
+  if (!loaded.ok) {
+    std::fprintf(stderr, "korvanta %s: %s\n", command, loaded.error.c_str());
+    return std::nullopt;
+  }
+  return std::move(loaded.list);
+}
+
+MaskRead readMask(const std::optional<std::string>& file) {
+  MaskRead out;
+  std::optional<std::filesystem::path> path;
+  if (file) {
+    path = *file;
+  } else {
+    const std::filesystem::path exe = dataset::executableDir();
+    for (const std::filesystem::path& p : {exe / ".." / "data" / "seamask.bin", exe / "data" / "seamask.bin"}) {
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(p, ec)) {
+        path = p;
+        break;
+      }
+    }
+  }
+  if (!path) {
+    out.note = "no seamask.bin found";
+    return out;
+  }
+  std::optional<std::string> bytes = readFileBytes(*path);
+  if (!bytes) {
+    out.note = "cannot read " + path->string();
+    return out;
+  }
+  engine::SeaMaskDecode d = engine::decodeSeaMask(*bytes);
+  if (!d.mask) {
+    out.note = path->string() + ": " + d.error;
+    return out;
+  }
+  out.mask = std::move(d.mask);
+  return out;
+}
+
+}  // namespace korvanta::cli

@@ -1,0 +1,31 @@
+// The data the routing commands read: the installed lane graph and port list beside the
+// program (or files named with --graph / --ports) and the sea mask the data build writes.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "engine/lane_graph.hpp"
+#include "engine/sea_mask.hpp"
+#include "voyage/ports.hpp"
+
+namespace korvanta::cli {
+
+// Each prints "korvanta <command>: <reason>" on stderr and yields none on failure. A file may
+// be a data-set container or the plain JSON.
+std::optional<engine::LaneGraph> readGraph(const char* command, const std::optional<std::string>& file);
+std::optional<voyage::PortList> readPorts(const char* command, const std::optional<std::string>& file);
+
+// The sea mask: the named file, else the first of <exe dir>/../data/seamask.bin and
+// <exe dir>/data/seamask.bin that exists. `note` says why there is none (empty when found).
+struct MaskRead {
+  std::optional<engine::SeaMask> mask;
+  std::string note;
+};
+MaskRead readMask(const std::optional<std::string>& file);
+
+// The whole file, or none when it cannot be read.
+std::optional<std::string> readFileBytes(const std::filesystem::path& path);
+
+}  // namespace korvanta::cli

@@ -1,0 +1,142 @@
+// Well-known voyages on the shipped lane graph, port list and sea mask: the routes must be the
+// ones a navigator expects. Skipped when the data build has not run.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "engine/graph_loader.hpp"
+#include "engine/passage_avoidance.hpp"
+#include "engine/voyage_router.hpp"
+#include "voyage/ports.hpp"
+
+namespace korvanta::engine {
+namespace {
+
+using ::testing::Contains;
+using ::testing::Not;
+
+std::optional<std::string> readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return std::move(s).str();
+}
+
+struct RealData {
+  std::optional<LaneGraph> graph;
+  std::optional<voyage::PortList> ports;
+  std::optional<SeaMask> mask;
+};
+
+const RealData& realData() {
+  static const std::unique_ptr<RealData> data = [] {
+    auto d = std::make_unique<RealData>();
+    const std::filesystem::path dir = std::filesystem::path(KORVANTA_DATA_ROOT) / "data";
+    const auto graph = readFile(dir / "graph.json");
+    const auto ports = readFile(dir / "ports.json");
+    const auto mask = readFile(dir / "seamask.bin");
+    if (!graph || !ports || !mask) return d;
+    d->graph = std::move(loadLaneGraph(*graph).graph);
+    voyage::LoadedPorts p = voyage::loadPortList(*ports);
+    if (p.ok) d->ports = std::move(p.list);
+    d->mask = std::move(decodeSeaMask(*mask).mask);
+    return d;
+  }();
+  return *data;
+}
+
+class RealVoyage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const RealData& d = realData();
+    if (!d.graph || !d.ports || !d.mask) GTEST_SKIP() << "no shipped data under " << KORVANTA_DATA_ROOT;
+    graph_.emplace(*d.graph);
+    router_ = std::make_unique<VoyageRouter>(*graph_, [] { return &*realData().mask; });
+  }
+  RouteStop port(const char* locode) const {
+    const voyage::Port* p = realData().ports->find(locode);
+    EXPECT_NE(p, nullptr) << locode;
+    const geo::LatLon at = p->laneEnd ? *p->laneEnd : geo::LatLon{p->lat, p->lon};
+    return {p->id, at.lat, at.lon, p->node};
+  }
+  ComputedRoute plan(std::vector<RouteStop> stops, std::vector<std::string> blocked = {}) {
+    VoyageQuery q;
+    q.stops = std::move(stops);
+    q.blocked = std::move(blocked);
+    VoyageAnswer a = router_->voyage(q);
+    EXPECT_TRUE(a.route) << a.error;
+    return a.route ? std::move(*a.route) : ComputedRoute{};
+  }
+  static double maxJumpDeg(const ComputedRoute& r) {
+    double jump = 0;
+    for (std::size_t i = 1; i < r.coords.size(); ++i) jump = std::max(jump, std::abs(r.coords[i].lon - r.coords[i - 1].lon));
+    return jump;
+  }
+  static double minLat(const ComputedRoute& r) {
+    double m = 90;
+    for (const geo::LonLat& p : r.coords) m = std::min(m, p.lat);
+    return m;
+  }
+
+  std::optional<LaneGraph> graph_;
+  std::unique_ptr<VoyageRouter> router_;
+};
+
+TEST_F(RealVoyage, RotterdamToSingaporeGoesThroughSuez) {
+  const ComputedRoute r = plan({port("NLRTM"), port("SGSIN")});
+  EXPECT_THAT(r.passages, Contains("Suez Canal"));
+  EXPECT_THAT(familiesOf(r.passages, chokepointFamilies(*graph_)), Contains("Via Suez Canal"));
+  EXPECT_GT(r.totalNm, 8000);
+  EXPECT_LT(r.totalNm, 8800);
+}
+
+TEST_F(RealVoyage, WithSuezAndTheArcticPassagesBlockedItRoundsTheCape) {
+  // Suez alone blocked, the shortest way is the Northern Sea Route; a navigator who wants the
+  // Cape blocks the Arctic passages as well.
+  const ComputedRoute arctic = plan({port("NLRTM"), port("SGSIN")}, {"Suez Canal"});
+  EXPECT_THAT(arctic.passages, Not(Contains("Suez Canal")));
+  const ComputedRoute r =
+      plan({port("NLRTM"), port("SGSIN")}, {"Northeast Passage", "Northwest Passage", "Suez Canal"});
+  EXPECT_THAT(r.passages, Not(Contains("Suez Canal")));
+  EXPECT_LT(minLat(r), -34.0);  // south of the Cape of Good Hope
+  EXPECT_GT(r.totalNm, 11000);
+  EXPECT_LT(r.totalNm, 12500);
+}
+
+TEST_F(RealVoyage, ShanghaiToLosAngelesCrossesThePacificAsOneContinuousLine) {
+  const ComputedRoute r = plan({port("CNSHA"), port("USLAX")});
+  EXPECT_THAT(r.passages, Not(Contains("Panama Canal")));
+  EXPECT_GT(r.totalNm, 5400);
+  EXPECT_LT(r.totalNm, 6400);
+  EXPECT_LT(maxJumpDeg(r), 10);
+  EXPECT_GT(r.coords.back().lon, 180);  // unwrapped east of the antimeridian
+}
+
+TEST_F(RealVoyage, FreePositionsAcrossTheAntimeridianJoinTheLanesAndStayContinuous) {
+  const ComputedRoute r = plan({{"wp:c1", 35, 150, ""}, {"wp:c2", 40, -140, ""}});
+  EXPECT_LT(maxJumpDeg(r), 10);
+  EXPECT_GT(r.coords.back().lon, 180);
+  EXPECT_LT(r.totalNm, geo::gcDistanceNm(35, 150, 40, -140) * 1.05);
+}
+
+TEST_F(RealVoyage, ExtraPricesSuezOnAThreeLegVoyage) {
+  std::vector<RouteStop> stops = {port("NLRTM"), port("EGPSD"), port("SGSIN"), port("CNSHA")};
+  const ComputedRoute r = plan(stops);
+  const std::optional<double> total = router_->extra(stops, {}, "Strait of Gibraltar", r.legNm, r.legPassages);
+  ASSERT_TRUE(total);
+  EXPECT_GT(*total, r.totalNm);
+  const std::optional<double> unchanged = router_->extra(stops, {}, "Kiel Canal", r.legNm, r.legPassages);
+  EXPECT_DOUBLE_EQ(*unchanged, r.totalNm);
+}
+
+}  // namespace
+}  // namespace korvanta::engine
