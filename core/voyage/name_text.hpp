@@ -10,11 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "text/utf8.hpp"
+
 namespace korvanta::voyage {
 
-// Decodes one code point at s[i] and advances i (U+FFFD and one byte for a malformed sequence).
-char32_t nextCodePoint(std::string_view s, std::size_t& i);
-void appendUtf8(std::string& out, char32_t cp);
+using text::appendUtf8;
+using text::nextCodePoint;
 
 // Number of characters (code points).
 std::size_t charCount(std::string_view s);
