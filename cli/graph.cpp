@@ -6,15 +6,12 @@
 // --graph FILE reads a data-set container or the plain JSON instead of the installed
 // bin/data/graph.enc beside the program.
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "commands.hpp"
-#include "dataset/container.hpp"
-#include "engine/graph_loader.hpp"
+#include "route_data.hpp"
 
 namespace korvanta::cli {
 namespace {
@@ -45,30 +42,7 @@ bool parseGraphOptions(const char* command, Args args, GraphOptions& o) {
 }
 
 std::optional<engine::LaneGraph> openGraph(const char* command, const GraphOptions& o) {
-  dataset::Opened opened;
-  if (o.graphFile) {
-    std::ifstream in(*o.graphFile, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "korvanta %s: cannot read %s\n", command, o.graphFile->c_str());
-      return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string bytes = std::move(text).str();
-    opened = bytes.starts_with("KVDS") ? dataset::openContainer(bytes) : dataset::Opened{true, std::move(bytes), {}};
-  } else {
-    opened = dataset::loadDataSet(dataset::executableDir(), "graph");
-  }
-  if (!opened.ok) {
-    std::fprintf(stderr, "korvanta %s: %s\n", command, opened.error.c_str());
-    return std::nullopt;
-  }
-  engine::GraphLoad load = engine::loadLaneGraph(opened.bytes);
-  if (!load.graph) {
-    std::fprintf(stderr, "korvanta %s: %s\n", command, load.error.c_str());
-    return std::nullopt;
-  }
-  return std::move(load.graph);
+  return readGraph(command, o.graphFile);
 }
 
 }  // namespace
