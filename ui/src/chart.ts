@@ -1,0 +1,163 @@
+// The chart: MapLibre over an offline base style drawn from the land polygons.
+//
+// Nothing here reaches the internet: the style has no glyphs, no sprite and no remote sources;
+// every source is GeoJSON handed over in memory.
+import * as maplibregl from "maplibre-gl";
+import type { StyleSpecification } from "maplibre-gl";
+
+export const ATTRIBUTION =
+  "Land: Natural Earth · Ports: World Port Index (NGA) · Lanes: MARNET";
+
+export interface ChartColours {
+  sea: string;
+  land: string;
+  coast: string;
+  graticule: string;
+  port: string;
+  portGlow: string;
+}
+
+export const DAY: ChartColours = {
+  sea: "#b9d3e6",
+  land: "#efe9dc",
+  coast: "#8a9aa6",
+  graticule: "rgba(60, 90, 120, 0.22)",
+  port: "#1f5f8b",
+  portGlow: "#ffb347",
+};
+
+// Meridians and parallels every `step` degrees, densified so that they bend properly.
+export function graticule(step = 15): GeoJSON.FeatureCollection<GeoJSON.LineString> {
+  const features: GeoJSON.Feature<GeoJSON.LineString>[] = [];
+  const line = (coords: [number, number][]) =>
+    features.push({ type: "Feature", properties: {}, geometry: { type: "LineString", coordinates: coords } });
+  for (let lon = -180; lon <= 180; lon += step) {
+    const c: [number, number][] = [];
+    for (let lat = -85; lat <= 85; lat += 5) c.push([lon, lat]);
+    line(c);
+  }
+  for (let lat = -75; lat <= 75; lat += step) {
+    const c: [number, number][] = [];
+    for (let lon = -180; lon <= 180; lon += 5) c.push([lon, lat]);
+    line(c);
+  }
+  return { type: "FeatureCollection", features };
+}
+
+const EMPTY: GeoJSON.FeatureCollection = { type: "FeatureCollection", features: [] };
+
+export function baseStyle(land: GeoJSON.FeatureCollection, c: ChartColours = DAY): StyleSpecification {
+  return {
+    version: 8,
+    name: "korvanta-offline",
+    sources: {
+      land: { type: "geojson", data: land, attribution: ATTRIBUTION, tolerance: 0.5 },
+      graticule: { type: "geojson", data: graticule() },
+      ports: { type: "geojson", data: EMPTY },
+    },
+    layers: [
+      { id: "sea", type: "background", paint: { "background-color": c.sea } },
+      { id: "graticule", type: "line", source: "graticule", paint: { "line-color": c.graticule, "line-width": 0.6 } },
+      { id: "land", type: "fill", source: "land", paint: { "fill-color": c.land, "fill-antialias": true } },
+      { id: "coastline", type: "line", source: "land", paint: { "line-color": c.coast, "line-width": 0.6 } },
+      {
+        id: "ports-glow",
+        type: "circle",
+        source: "ports",
+        paint: {
+          "circle-color": c.portGlow,
+          "circle-blur": 0.8,
+          "circle-radius": ["case", ["boolean", ["feature-state", "hover"], false], 10, 0],
+          "circle-opacity": 0.8,
+        },
+      },
+      {
+        id: "ports",
+        type: "circle",
+        source: "ports",
+        minzoom: 3,
+        paint: {
+          "circle-color": c.port,
+          "circle-radius": ["interpolate", ["linear"], ["zoom"], 3, 1.5, 8, 4],
+          "circle-stroke-color": "#ffffff",
+          "circle-stroke-width": ["interpolate", ["linear"], ["zoom"], 3, 0, 8, 1],
+        },
+      },
+    ],
+  };
+}
+
+export const MIN_ZOOM = 1;
+export const MAX_ZOOM = 12;
+
+// Throws when the renderer cannot be created (WebGL unavailable).
+export function createChart(container: string, land: GeoJSON.FeatureCollection): maplibregl.Map {
+  const map = new maplibregl.Map({
+    container,
+    style: baseStyle(land),
+    center: [10, 30],
+    zoom: 1.6,
+    minZoom: MIN_ZOOM,
+    maxZoom: MAX_ZOOM,
+    attributionControl: false,
+    renderWorldCopies: true,
+    dragRotate: false,
+    pitchWithRotate: false,
+  });
+  map.touchZoomRotate.disableRotation();
+  map.addControl(new maplibregl.AttributionControl({ compact: true }), "bottom-left");
+  return map;
+}
+
+export function wireZoomButtons(map: maplibregl.Map, zoomIn: HTMLButtonElement, zoomOut: HTMLButtonElement): void {
+  const update = () => {
+    const z = map.getZoom();
+    zoomIn.disabled = z >= map.getMaxZoom() - 1e-6;
+    zoomOut.disabled = z <= map.getMinZoom() + 1e-6;
+  };
+  zoomIn.addEventListener("click", () => map.zoomIn());
+  zoomOut.addEventListener("click", () => map.zoomOut());
+  map.on("zoom", update);
+  update();
+}
+
+export interface PortPoint {
+  id: string;
+  name: string;
+  lat: number;
+  lon: number;
+}
+
+// Fills the ports layer and lights a port under the pointer.
+export function showPorts(map: maplibregl.Map, ports: readonly PortPoint[]): void {
+  const src = map.getSource("ports") as maplibregl.GeoJSONSource | undefined;
+  if (!src) return;
+  src.setData({
+    type: "FeatureCollection",
+    features: ports.map((p, i) => ({
+      type: "Feature",
+      id: i,
+      properties: { id: p.id, name: p.name },
+      geometry: { type: "Point", coordinates: [p.lon, p.lat] },
+    })),
+  });
+  let hovered: number | string | undefined;
+  const clear = () => {
+    if (hovered !== undefined) map.setFeatureState({ source: "ports", id: hovered }, { hover: false });
+    hovered = undefined;
+  };
+  map.on("mousemove", "ports", (e: maplibregl.MapLayerMouseEvent) => {
+    const f = e.features?.[0];
+    if (!f || f.id === undefined) return;
+    if (f.id !== hovered) {
+      clear();
+      hovered = f.id;
+      map.setFeatureState({ source: "ports", id: hovered }, { hover: true });
+    }
+    map.getCanvas().style.cursor = "pointer";
+  });
+  map.on("mouseleave", "ports", () => {
+    clear();
+    map.getCanvas().style.cursor = "";
+  });
+}

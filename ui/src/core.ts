@@ -1,0 +1,90 @@
+// The core's WebAssembly module and its one call surface.
+//
+// The module is built with emscripten as a classic script defining createKorvantaCore. Its text
+// functions are reached through kv_call: one JSON request {"fn": NAME, ...arguments} in, one
+// JSON answer out, synchronously on the page thread. An answer {"error": TEXT} becomes a thrown
+// CoreError carrying that text.
+
+interface EmscriptenModule {
+  cwrap(name: string, ret: "string", args: ["string"]): (arg: string) => string;
+  cwrap(name: string, ret: "number", args: "number"[]): (...args: number[]) => number;
+}
+
+interface ModuleOptions {
+  wasmBinary?: ArrayBuffer;
+  locateFile?: (path: string, prefix: string) => string;
+  print?: (text: string) => void;
+  printErr?: (text: string) => void;
+}
+
+declare global {
+  interface Window {
+    createKorvantaCore?: (options: ModuleOptions) => Promise<EmscriptenModule>;
+  }
+}
+
+export class CoreError extends Error {
+  override name = "CoreError";
+}
+
+// Answers of the functions the page calls; extend as functions are added to the surface.
+export interface CoreFunctions {
+  parsePosition: { args: { text: string }; result: { ok: true; lat: number; lon: number } | { ok: false; msg: string } };
+  formatDM: { args: { lat: number; lon: number }; result: string };
+  formatDecimal: { args: { lat: number; lon: number }; result: string };
+  waypointName: { args: { lat: number; lon: number }; result: string };
+}
+
+export interface Core {
+  call<F extends keyof CoreFunctions>(fn: F, args: CoreFunctions[F]["args"]): CoreFunctions[F]["result"];
+  callRaw(fn: string, args?: Record<string, unknown>): unknown;
+  gcDistanceNm(lat1: number, lon1: number, lat2: number, lon2: number): number;
+  initialCourse(lat1: number, lon1: number, lat2: number, lon2: number): number;
+  wrapLon(lon: number): number;
+}
+
+function loadScript(url: string): Promise<void> {
+  return new Promise((resolve, reject) => {
+    const s = document.createElement("script");
+    s.src = url;
+    s.onload = () => resolve();
+    s.onerror = () => reject(new Error(`failed to load ${url}`));
+    document.head.appendChild(s);
+  });
+}
+
+// Loads the module from the page's own files. The .wasm bytes are fetched here and handed over,
+// so the module never has to guess its own address.
+export async function loadCore(base = ""): Promise<Core> {
+  if (!window.createKorvantaCore) await loadScript(`${base}korvanta_core.js`);
+  const create = window.createKorvantaCore;
+  if (!create) throw new Error("korvanta_core.js did not define createKorvantaCore");
+  const r = await fetch(`${base}korvanta_core.wasm`);
+  if (!r.ok) throw new Error(`failed to load korvanta_core.wasm: ${r.status}`);
+  const mod = await create({
+    wasmBinary: await r.arrayBuffer(),
+    print: (t) => console.info(t),
+    printErr: (t) => console.warn(t),
+  });
+  const kvCall = mod.cwrap("kv_call", "string", ["string"]);
+  const num4 = (name: string) => mod.cwrap(name, "number", ["number", "number", "number", "number"]);
+  const gc = num4("kv_gcDistanceNm");
+  const course = num4("kv_initialCourse");
+  const wrap = mod.cwrap("kv_wrapLon", "number", ["number"]);
+
+  const callRaw = (fn: string, args: Record<string, unknown> = {}): unknown => {
+    const answer: unknown = JSON.parse(kvCall(JSON.stringify({ ...args, fn })));
+    if (answer !== null && typeof answer === "object" && !Array.isArray(answer) && "error" in answer) {
+      const keys = Object.keys(answer);
+      if (keys.length === 1) throw new CoreError(String((answer as { error: unknown }).error));
+    }
+    return answer;
+  };
+  return {
+    call: (fn, args) => callRaw(fn, args as Record<string, unknown>) as never,
+    callRaw,
+    gcDistanceNm: (a, b, c, d) => gc(a, b, c, d),
+    initialCourse: (a, b, c, d) => course(a, b, c, d),
+    wrapLon: (x) => wrap(x),
+  };
+}
