@@ -30,3 +30,9 @@ if(TARGET korvanta-desktop)
                    ${CMAKE_BINARY_DIR}/host-e2e)
   set_tests_properties(host.desktop_end_to_end PROPERTIES TIMEOUT 120)
 endif()
+
+if(TARGET korvanta-serve)
+  add_test(NAME host.serve_loopback
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/serve_check.sh $<TARGET_FILE:korvanta-serve> ${CMAKE_BINARY_DIR}/host-e2e)
+  set_tests_properties(host.serve_loopback PROPERTIES TIMEOUT 60)
+endif()

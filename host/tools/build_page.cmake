@@ -1,0 +1,62 @@
+cmake_minimum_required(VERSION 3.25)
+
+# Builds the page from ui/ into a folder for the asset table, touching the stamp only when a
+# file of the page changed (so that an unchanged page is not packed and linked again).
+#   cmake -DNODE=… -DUI=<ui folder> -DWASM=<folder of korvanta_core.js/.wasm>
+#         -DDATA_ROOT=<folder whose data/ holds land.geojson, seamask.bin>
+#         -DSTAGING=<scratch folder> -DOUT=<page folder> -DSTAMP=<stamp file> -P build_page.cmake
+foreach(var NODE UI WASM DATA_ROOT STAGING OUT STAMP)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "build_page.cmake: ${var} is not set")
+  endif()
+endforeach()
+
+# The data assets the page loads itself (the data sets come through get_data instead).
+set(assets land.geojson seamask.bin)
+
+file(REMOVE_RECURSE ${STAGING})
+file(MAKE_DIRECTORY ${STAGING}/data)
+foreach(asset ${assets})
+  if(NOT EXISTS ${DATA_ROOT}/data/${asset})
+    message(FATAL_ERROR "The page needs ${DATA_ROOT}/data/${asset}: build the data sets (KORVANTA_DATA) "
+                        "or point KORVANTA_DATA_ROOT at a build that has them")
+  endif()
+  file(COPY ${DATA_ROOT}/data/${asset} DESTINATION ${STAGING}/data)
+endforeach()
+foreach(f korvanta_core.js korvanta_core.wasm)
+  if(NOT EXISTS ${WASM}/${f})
+    message(FATAL_ERROR "The page needs ${WASM}/${f} (the core's WebAssembly build)")
+  endif()
+endforeach()
+
+execute_process(COMMAND ${NODE} ${UI}/build.mjs ${STAGING}/page --wasm ${WASM} --data ${STAGING}/data
+                RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "ui/build.mjs failed (${rc}); is ui/node_modules installed (cd ui && npm ci)?")
+endif()
+
+# Mirror the staged page into OUT.
+set(changed FALSE)
+file(GLOB_RECURSE staged RELATIVE ${STAGING}/page ${STAGING}/page/*)
+foreach(f ${staged})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${STAGING}/page/${f} ${OUT}/${f}
+                  RESULT_VARIABLE differs OUTPUT_QUIET ERROR_QUIET)
+  if(NOT differs EQUAL 0)
+    get_filename_component(dir ${OUT}/${f} DIRECTORY)
+    file(MAKE_DIRECTORY ${dir})
+    file(COPY_FILE ${STAGING}/page/${f} ${OUT}/${f})
+    set(changed TRUE)
+  endif()
+endforeach()
+if(EXISTS ${OUT})
+  file(GLOB_RECURSE existing RELATIVE ${OUT} ${OUT}/*)
+  foreach(f ${existing})
+    if(NOT f IN_LIST staged)
+      file(REMOVE ${OUT}/${f})
+      set(changed TRUE)
+    endif()
+  endforeach()
+endif()
+if(changed OR NOT EXISTS ${STAMP})
+  file(TOUCH ${STAMP})
+endif()
