@@ -1,8 +1,10 @@
 # Runs one command-line check:
 #   cmake -DEXE=<program> -DCMD=<words separated by "|"> [-DARG=<one more argument, spaces kept>]
-#         -DEXPECT_RC=<exit code> [-DEXPECT_OUT=<text>] [-DEXPECT_OUT2=<text>] [-DEXPECT_ERR=<text>]
-#         -P check_command.cmake
-# Each EXPECT_OUT text must occur in the program's stdout, EXPECT_ERR in its stderr.
+#         -DEXPECT_RC=<exit code> [-DEXPECT_FIRST=<lines separated by "|">]
+#         [-DEXPECT_OUT=<texts separated by "|">] [-DREJECT_OUT=<texts separated by "|">]
+#         [-DEXPECT_ERR=<text>] -P check_command.cmake
+# EXPECT_FIRST lines must be the first lines of stdout, in order (where ranking matters); every
+# EXPECT_OUT text must occur in stdout and no REJECT_OUT text may; EXPECT_ERR must occur in stderr.
 string(REPLACE "|" ";" words "${CMD}")
 if(DEFINED ARG)
   list(APPEND words "${ARG}")
@@ -12,14 +14,32 @@ set(failed "")
 if(NOT rc STREQUAL EXPECT_RC)
   string(APPEND failed "exit code ${rc}, expected ${EXPECT_RC}\n")
 endif()
-foreach(v EXPECT_OUT EXPECT_OUT2)
-  if(DEFINED ${v})
-    string(FIND "${out}" "${${v}}" at)
-    if(at EQUAL -1)
-      string(APPEND failed "stdout lacks \"${${v}}\"\n")
-    endif()
+if(DEFINED EXPECT_FIRST)
+  string(REPLACE "|" "\n" first "${EXPECT_FIRST}")
+  string(LENGTH "${first}\n" n)
+  string(SUBSTRING "${out}" 0 ${n} head)
+  if(NOT head STREQUAL "${first}\n")
+    string(APPEND failed "stdout does not start with:\n${first}\n")
   endif()
-endforeach()
+endif()
+if(DEFINED EXPECT_OUT)
+  string(REPLACE "|" ";" texts "${EXPECT_OUT}")
+  foreach(t IN LISTS texts)
+    string(FIND "${out}" "${t}" at)
+    if(at EQUAL -1)
+      string(APPEND failed "stdout lacks \"${t}\"\n")
+    endif()
+  endforeach()
+endif()
+if(DEFINED REJECT_OUT)
+  string(REPLACE "|" ";" texts "${REJECT_OUT}")
+  foreach(t IN LISTS texts)
+    string(FIND "${out}" "${t}" at)
+    if(NOT at EQUAL -1)
+      string(APPEND failed "stdout holds \"${t}\"\n")
+    endif()
+  endforeach()
+endif()
 if(DEFINED EXPECT_ERR)
   string(FIND "${err}" "${EXPECT_ERR}" at)
   if(at EQUAL -1)

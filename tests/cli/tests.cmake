@@ -3,11 +3,11 @@ set(KORVANTA_CLI_CHECK ${CMAKE_CURRENT_LIST_DIR}/check_command.cmake)
 
 add_test(NAME cli.position.reads_and_prints_every_form
   COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta> -DCMD=position "-DARG=14°35.2'N 120°59.8'E"
-          -DEXPECT_RC=0 "-DEXPECT_OUT=14.586667 120.996667" "-DEXPECT_OUT2=14° 35.2′ N 120° 59.8′ E"
+          -DEXPECT_RC=0 "-DEXPECT_OUT=14.586667 120.996667|14° 35.2′ N 120° 59.8′ E"
           -P ${KORVANTA_CLI_CHECK})
 add_test(NAME cli.position.joins_the_words
   COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta> "-DCMD=position|1.2897|103.8501" -DEXPECT_RC=0
-          "-DEXPECT_OUT=01° 17′ 23″ N 103° 51′ 00″ E" "-DEXPECT_OUT2=01.2897° N 103.8501° E"
+          "-DEXPECT_OUT=01° 17′ 23″ N 103° 51′ 00″ E|01.2897° N 103.8501° E"
           -P ${KORVANTA_CLI_CHECK})
 add_test(NAME cli.position.one_hemisphere_exits_2
   COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta> -DCMD=position -DARG=12N -DEXPECT_RC=2

@@ -5,7 +5,7 @@ set(KORVANTA_SMALL_GRAPH ${CMAKE_SOURCE_DIR}/tests/fixtures/engine/small_graph.j
 
 add_test(NAME cli.graph-info.counts_and_merged_names
   COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta> "-DCMD=graph-info|--graph|${KORVANTA_SMALL_GRAPH}"
-          -DEXPECT_RC=0 "-DEXPECT_OUT=nodes: 5\nedges: 3\npassages: 2\n" "-DEXPECT_OUT2=  Suez Canal\n  Panama Canal\n"
+          -DEXPECT_RC=0 "-DEXPECT_OUT=nodes: 5\nedges: 3\npassages: 2\n|  Suez Canal\n  Panama Canal\n"
           -P ${KORVANTA_GRAPH_CHECK})
 add_test(NAME cli.graph-info.damaged_file_exits_1
   COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta> "-DCMD=graph-info|--graph|${CMAKE_CURRENT_LIST_FILE}"
@@ -29,6 +29,5 @@ add_test(NAME cli.nodes-route.one_id_exits_2_with_usage
 # The installed graph (bin/data/graph.enc beside the program) exists when this build ran the data build.
 if(KORVANTA_DATA)
   add_test(NAME cli.graph-info.installed_graph
-    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta> -DCMD=graph-info -DEXPECT_RC=0 "-DEXPECT_OUT=nodes: "
-            "-DEXPECT_OUT2=passages: " -P ${KORVANTA_GRAPH_CHECK})
+    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta> -DCMD=graph-info -DEXPECT_RC=0 "-DEXPECT_OUT=nodes: |passages: " -P ${KORVANTA_GRAPH_CHECK})
 endif()

@@ -1,7 +1,7 @@
 # Command-line checks of `korvanta route` and `korvanta passages` on the shipped data: the
 # data set of KORVANTA_DATA_ROOT named explicitly, so that a build without the data step can
 # run them.
-set(KORVANTA_ROUTE_CHECK ${CMAKE_CURRENT_LIST_DIR}/check_route.cmake)
+set(KORVANTA_ROUTE_CHECK ${CMAKE_SOURCE_DIR}/tests/cli/check_command.cmake)
 set(route_data "|--graph|${KORVANTA_DATA_ROOT}/bin/data/graph.enc|--ports|${KORVANTA_DATA_ROOT}/bin/data/ports.enc")
 set(route_mask "|--mask|${KORVANTA_DATA_ROOT}/data/seamask.bin|--land|${KORVANTA_DATA_ROOT}/data/land.geojson")
 

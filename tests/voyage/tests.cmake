@@ -1,6 +1,6 @@
 # Command-line checks of `korvanta ports`: the search rows and the port card, on small fixtures
 # and on the shipped port list.
-set(KORVANTA_PORTS_CHECK ${CMAKE_CURRENT_LIST_DIR}/check_ports_cli.cmake)
+set(KORVANTA_PORTS_CHECK ${CMAKE_SOURCE_DIR}/tests/cli/check_command.cmake)
 set(KORVANTA_PORTS_FIXTURE ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/voyage/ports_small.json)
 set(KORVANTA_FACILITIES_FIXTURE ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/voyage/facilities_small.json)
 
