@@ -18,10 +18,12 @@ inline constexpr std::string_view kStartUri = "korvanta://app/index.html";
 // window.webkit.messageHandlers.korvanta.postMessage({cmd, args}).
 inline constexpr std::string_view kCommandChannel = "korvanta";
 
-// Attached to every HTML document served. "style-src" keeps 'unsafe-inline' as written.
+// Attached to every HTML document served. Scripts come only from the page's own files (no inline
+// script, no eval); 'wasm-unsafe-eval' lets the page compile the core's WebAssembly module, and
+// nothing else. Inline styles stay allowed: the start-up screen's styles live in the page head.
 inline constexpr std::string_view kContentSecurityPolicy =
-    "default-src 'self'; img-src 'self' data: blob:; worker-src 'self' blob:; "
-    "style-src 'self' 'unsafe-inline'; connect-src 'self'";
+    "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; img-src 'self' data: blob:; "
+    "worker-src 'self' blob:; style-src 'self' 'unsafe-inline'; connect-src 'self'";
 
 // True for addresses of the page's own origin (korvanta://app/…): the only ones the web view
 // may navigate to, and the only documents whose commands are answered.

@@ -1,7 +1,11 @@
 // build_land: the coastline asset land.geojson from Natural Earth 10 m land and minor islands.
 //   build_land --land ne_10m_land.json --islands ne_10m_minor_islands.json --out land.geojson
+//   build_land --land ne_50m_land.json --decimals 3 --out land_overview.geojson
+// The second form writes the chart's small-scale land (what the world view draws while the
+// detailed coastline is still being indexed): 50 m polygons, no minor islands, 3 decimals.
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -16,12 +20,14 @@ int main(int argc, char** argv) {
     const ToolArgs args(argc, argv);
     const Stopwatch clock;
     const auto land = readPolygons(nlohmann::json::parse(readFile(args.get("land"))));
-    const auto islands = readPolygons(nlohmann::json::parse(readFile(args.get("islands"))));
+    const std::string islandsFile = args.get("islands", "");
+    const auto islands = islandsFile.empty() ? decltype(land){} : readPolygons(nlohmann::json::parse(readFile(islandsFile)));
+    const int decimals = std::stoi(args.get("decimals", "5"));
     LandAssetStats stats;
-    const std::string doc = writeLandGeoJson(land, islands, 5, &stats);
+    const std::string doc = writeLandGeoJson(land, islands, decimals, &stats);
     writeFileAtomic(args.get("out"), doc);
-    std::printf("land.geojson: %zu polygons, %zu rings, %zu vertices (%zu rings rounded away), %.1f MB, %.1f s\n",
-                stats.polygons, stats.rings, stats.vertices, stats.droppedRings, static_cast<double>(doc.size()) / 1e6,
+    std::printf("%s: %zu polygons, %zu rings, %zu vertices (%zu rings rounded away), %.1f MB, %.1f s\n",
+                args.get("out").c_str(), stats.polygons, stats.rings, stats.vertices, stats.droppedRings, static_cast<double>(doc.size()) / 1e6,
                 clock.seconds());
     return 0;
   } catch (const std::exception& e) {

@@ -12,7 +12,7 @@ foreach(var NODE UI WASM DATA_ROOT STAGING OUT STAMP)
 endforeach()
 
 # The data assets the page loads itself (the data sets come through get_data instead).
-set(assets land.geojson seamask.bin)
+set(assets land.geojson land_overview.geojson seamask.bin)
 
 file(REMOVE_RECURSE ${STAGING})
 file(MAKE_DIRECTORY ${STAGING}/data)
@@ -29,7 +29,11 @@ foreach(f korvanta_core.js korvanta_core.wasm)
   endif()
 endforeach()
 
+if(NOT DEFINED WEB_DOMAIN)
+  set(WEB_DOMAIN "")
+endif()
 execute_process(COMMAND ${NODE} ${UI}/build.mjs ${STAGING}/page --wasm ${WASM} --data ${STAGING}/data
+                        --web-domain "${WEB_DOMAIN}"
                 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "ui/build.mjs failed (${rc}); is ui/node_modules installed (cd ui && npm ci)?")

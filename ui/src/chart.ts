@@ -26,6 +26,27 @@ export const DAY: ChartColours = {
   portGlow: "#ffb347",
 };
 
+export const NIGHT: ChartColours = {
+  sea: "#0f2539",
+  land: "#26323d",
+  coast: "#4f6577",
+  graticule: "rgba(150, 190, 230, 0.14)",
+  port: "#7fc4ff",
+  portGlow: "#ffb347",
+};
+
+// Chart themes by name; an unknown name draws the day chart.
+export const CHART_THEMES: Record<string, ChartColours> = { day: DAY, night: NIGHT };
+
+export function chartColours(theme: string | null): ChartColours {
+  return (theme && CHART_THEMES[theme]) || DAY;
+}
+
+// Marks the page with the chart theme in use.
+export function applyChartTheme(theme: string | null): void {
+  document.documentElement.dataset.chartTheme = theme && CHART_THEMES[theme] ? theme : "day";
+}
+
 // Meridians and parallels every `step` degrees, densified so that they bend properly.
 export function graticule(step = 15): GeoJSON.FeatureCollection<GeoJSON.LineString> {
   const features: GeoJSON.Feature<GeoJSON.LineString>[] = [];
@@ -46,20 +67,30 @@ export function graticule(step = 15): GeoJSON.FeatureCollection<GeoJSON.LineStri
 
 const EMPTY: GeoJSON.FeatureCollection = { type: "FeatureCollection", features: [] };
 
-export function baseStyle(land: GeoJSON.FeatureCollection, c: ChartColours = DAY): StyleSpecification {
+// Addresses handed to the chart's worker must be absolute.
+function absolute(url: string): string {
+  return new URL(url, location.href).href;
+}
+
+// Zoom from which the detailed coastline replaces the small-scale one.
+export const DETAIL_ZOOM = 4;
+
+// The base style: sea, graticule, the small-scale land (the world view; the detailed coastline
+// joins once the chart is up, see addDetailedLand) and the ports.
+export function baseStyle(overviewUrl: string, c: ChartColours = DAY): StyleSpecification {
   return {
     version: 8,
     name: "korvanta-offline",
     sources: {
-      land: { type: "geojson", data: land, attribution: ATTRIBUTION, tolerance: 0.5 },
+      "land-overview": { type: "geojson", data: absolute(overviewUrl), attribution: ATTRIBUTION, tolerance: 0.5 },
       graticule: { type: "geojson", data: graticule() },
       ports: { type: "geojson", data: EMPTY },
     },
     layers: [
       { id: "sea", type: "background", paint: { "background-color": c.sea } },
       { id: "graticule", type: "line", source: "graticule", paint: { "line-color": c.graticule, "line-width": 0.6 } },
-      { id: "land", type: "fill", source: "land", paint: { "fill-color": c.land, "fill-antialias": true } },
-      { id: "coastline", type: "line", source: "land", paint: { "line-color": c.coast, "line-width": 0.6 } },
+      { id: "land-overview", type: "fill", source: "land-overview", paint: { "fill-color": c.land, "fill-antialias": true } },
+      { id: "coastline-overview", type: "line", source: "land-overview", paint: { "line-color": c.coast, "line-width": 0.6 } },
       {
         id: "ports-glow",
         type: "circle",
@@ -91,10 +122,11 @@ export const MIN_ZOOM = 1;
 export const MAX_ZOOM = 12;
 
 // Throws when the renderer cannot be created (WebGL unavailable).
-export function createChart(container: string, land: GeoJSON.FeatureCollection): maplibregl.Map {
+export function createChart(container: string, overviewUrl: string, theme: string | null): maplibregl.Map {
+  const colours = chartColours(theme);
   const map = new maplibregl.Map({
     container,
-    style: baseStyle(land),
+    style: baseStyle(overviewUrl, colours),
     center: [10, 30],
     zoom: 1.6,
     minZoom: MIN_ZOOM,
@@ -106,7 +138,32 @@ export function createChart(container: string, land: GeoJSON.FeatureCollection):
   });
   map.touchZoomRotate.disableRotation();
   map.addControl(new maplibregl.AttributionControl({ compact: true }), "bottom-left");
+  chartTheme.set(map, colours);
   return map;
+}
+
+const chartTheme = new WeakMap<maplibregl.Map, ChartColours>();
+
+// Adds the detailed coastline (read and tiled by the chart's worker) and, once it is in, hands
+// the larger scales over to it.
+export function addDetailedLand(map: maplibregl.Map, landUrl: string): void {
+  const c = chartTheme.get(map) ?? DAY;
+  map.addSource("land", { type: "geojson", data: absolute(landUrl), tolerance: 0.4 });
+  map.addLayer(
+    { id: "land", type: "fill", source: "land", minzoom: DETAIL_ZOOM, paint: { "fill-color": c.land, "fill-antialias": true } },
+    "ports-glow",
+  );
+  map.addLayer(
+    { id: "coastline", type: "line", source: "land", minzoom: DETAIL_ZOOM, paint: { "line-color": c.coast, "line-width": 0.6 } },
+    "ports-glow",
+  );
+  const handOver = (e: maplibregl.MapSourceDataEvent) => {
+    if (e.sourceId !== "land" || !e.isSourceLoaded) return;
+    map.off("sourcedata", handOver);
+    map.setLayerZoomRange("land-overview", 0, DETAIL_ZOOM);
+    map.setLayerZoomRange("coastline-overview", 0, DETAIL_ZOOM);
+  };
+  map.on("sourcedata", handOver);
 }
 
 export function wireZoomButtons(map: maplibregl.Map, zoomIn: HTMLButtonElement, zoomOut: HTMLButtonElement): void {
@@ -121,12 +178,8 @@ export function wireZoomButtons(map: maplibregl.Map, zoomIn: HTMLButtonElement, 
   update();
 }
 
-export interface PortPoint {
-  id: string;
-  name: string;
-  lat: number;
-  lon: number;
-}
+// A port on the chart as the core lists it: [lon, lat, id, name, size].
+export type PortPoint = [number, number, string, string, string];
 
 // Fills the ports layer and lights a port under the pointer.
 export function showPorts(map: maplibregl.Map, ports: readonly PortPoint[]): void {
@@ -134,11 +187,11 @@ export function showPorts(map: maplibregl.Map, ports: readonly PortPoint[]): voi
   if (!src) return;
   src.setData({
     type: "FeatureCollection",
-    features: ports.map((p, i) => ({
+    features: ports.map(([lon, lat, id, name, size], i) => ({
       type: "Feature",
       id: i,
-      properties: { id: p.id, name: p.name },
-      geometry: { type: "Point", coordinates: [p.lon, p.lat] },
+      properties: { id, name, size },
+      geometry: { type: "Point", coordinates: [lon, lat] },
     })),
   });
   let hovered: number | string | undefined;

@@ -7,7 +7,9 @@
 
 interface EmscriptenModule {
   cwrap(name: string, ret: "string", args: ["string"]): (arg: string) => string;
+  cwrap(name: string, ret: "string", args: ["string", "number", "number"]): (a: string, b: number, c: number) => string;
   cwrap(name: string, ret: "number", args: "number"[]): (...args: number[]) => number;
+  HEAPU8: Uint8Array;
 }
 
 interface ModuleOptions {
@@ -35,7 +37,13 @@ export interface CoreFunctions {
   waypointName: { args: { lat: number; lon: number }; result: string };
 }
 
+// Data the core reads from bytes: the data sets, the sea mask, the coastline.
+export type DataKind = "graph" | "ports" | "seamask" | "land" | "facilities";
+
 export interface Core {
+  // Hands data over to the engine session; the answer describes what was built, and a failure
+  // throws CoreError with the reader's own sentence.
+  load(kind: DataKind, bytes: Uint8Array): Record<string, unknown>;
   call<F extends keyof CoreFunctions>(fn: F, args: CoreFunctions[F]["args"]): CoreFunctions[F]["result"];
   callRaw(fn: string, args?: Record<string, unknown>): unknown;
   gcDistanceNm(lat1: number, lon1: number, lat2: number, lon2: number): number;
@@ -71,6 +79,9 @@ export async function loadCore(base = ""): Promise<Core> {
   const gc = num4("kv_gcDistanceNm");
   const course = num4("kv_initialCourse");
   const wrap = mod.cwrap("kv_wrapLon", "number", ["number"]);
+  const kvLoad = mod.cwrap("kv_load", "string", ["string", "number", "number"]);
+  const alloc = mod.cwrap("kv_alloc", "number", ["number"]);
+  const free = mod.cwrap("kv_free", "number", ["number"]);
 
   const callRaw = (fn: string, args: Record<string, unknown> = {}): unknown => {
     const answer: unknown = JSON.parse(kvCall(JSON.stringify({ ...args, fn })));
@@ -80,7 +91,23 @@ export async function loadCore(base = ""): Promise<Core> {
     }
     return answer;
   };
+  const load = (kind: DataKind, bytes: Uint8Array): Record<string, unknown> => {
+    const ptr = alloc(bytes.length);
+    if (!ptr) throw new CoreError(`not enough memory for ${kind} (${bytes.length} bytes)`);
+    let answer: unknown;
+    try {
+      mod.HEAPU8.set(bytes, ptr);
+      answer = JSON.parse(kvLoad(kind, ptr, bytes.length));
+    } finally {
+      free(ptr);
+    }
+    if (answer !== null && typeof answer === "object" && "error" in answer) {
+      throw new CoreError(String((answer as { error: unknown }).error));
+    }
+    return answer as Record<string, unknown>;
+  };
   return {
+    load,
     call: (fn, args) => callRaw(fn, args as Record<string, unknown>) as never,
     callRaw,
     gcDistanceNm: (a, b, c, d) => gc(a, b, c, d),

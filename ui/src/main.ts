@@ -1,8 +1,15 @@
-// The page's main routine: platform adapter, data loads, chart, ports, then the start-up screen
-// goes. Any fatal failure leaves the start-up screen in its failed state with "Retry".
-import { createChart, showPorts, wireZoomButtons, type PortPoint } from "./chart";
-import { loadCore, type Core } from "./core";
-import { createPlatform } from "./platform";
+// The page's main routine: platform adapter, settings, data loads, chart, engine, ports, then
+// the start-up screen goes. A fatal failure leaves the start-up screen in its failed state with
+// "Retry"; the sea mask and the traffic-lane index are not fatal.
+import { addDetailedLand, applyChartTheme, createChart, showPorts, wireZoomButtons, type PortPoint } from "./chart";
+import { CoreError, loadCore, type Core } from "./core";
+import { openFirstRun } from "./net/first_run";
+import { openSettingsInternet } from "./net/internet_tab";
+import { installOutsideLinks } from "./net/links";
+import { scheduleVersionNotice } from "./net/version_notice";
+import { createPlatform, type Platform } from "./platform";
+import { applyTheme, loadSettings } from "./settings";
+import { notify } from "./ui/notice";
 
 const boot = document.getElementById("boot") as HTMLElement;
 
@@ -21,6 +28,7 @@ function bootDone(): void {
 
 const CHART_THEME_KEY = "korvanta.chartTheme";
 
+// The "chart" query parameter names a chart theme and is remembered; without it the stored one.
 function chartTheme(): string | null {
   try {
     const q = new URL(location.href).searchParams.get("chart");
@@ -34,10 +42,6 @@ function chartTheme(): string | null {
   }
 }
 
-interface PortRecord extends PortPoint {
-  locode?: string;
-}
-
 function webglAvailable(): boolean {
   try {
     const c = document.createElement("canvas");
@@ -47,28 +51,62 @@ function webglAvailable(): boolean {
   }
 }
 
-// Start-up timings, read by the browser checks through performance.getEntriesByType("mark").
+// Start-up timings, readable through performance.getEntriesByType("mark").
 function mark(name: string): void {
   performance.mark(`boot:${name}`);
 }
 
+// Runs `work` when the page is idle: an idle callback with a time-out where the web view has
+// one, otherwise after a fixed delay.
+function whenIdle(work: () => void, timeoutMs: number, fallbackMs: number): void {
+  if ("requestIdleCallback" in window) window.requestIdleCallback(() => work(), { timeout: timeoutMs });
+  else setTimeout(work, fallbackMs);
+}
+
+const LOAD_FAILED = "load failed";
+
+// What the rest of the page reaches after start-up.
+export interface App {
+  platform: Platform;
+  core: Core;
+  map: ReturnType<typeof createChart>;
+  graph: { nodes: number; edges: number; passages: string[] };
+}
+
 async function main(): Promise<void> {
   mark("start");
+  // The core's module loads alongside everything else; the settings need it.
+  const corePromise = loadCore();
+  corePromise.catch(() => {});
+
   // 1. The platform adapter (reads the network state).
   const platform = await createPlatform();
+  installOutsideLinks(platform, notify);
 
-  // 3. Data sets, started together and awaited at step 8. Risk zones and coverage areas are
-  //    not loaded yet; they start as empty data.
-  const core: Promise<Core> = loadCore();
+  // 2. Settings and the effective theme.
+  let core: Core;
+  try {
+    core = await corePromise;
+  } catch (e) {
+    console.error(e);
+    bootFailed();
+    return;
+  }
+  const settings = loadSettings(core);
+  applyTheme(settings);
+
+  // 3. The data sets, started together and awaited at step 8. Risk zones and coverage areas
+  //    have no data yet and load as empty.
   const data = Promise.all([
-    platform.loadDataset<unknown>("graph"),
-    platform.loadDataset<PortRecord[]>("ports"),
-    core,
+    platform.loadDatasetBytes("graph"),
+    platform.loadDatasetBytes("ports"),
+    Promise.resolve([] as unknown[]), // risk zones
+    Promise.resolve([] as unknown[]), // product coverage areas
   ]);
   data.catch(() => {});
 
-  // 4. Land polygons for the base chart.
-  let land: GeoJSON.FeatureCollection;
+  // 4. The land polygons of the base chart.
+  let land: Uint8Array;
   try {
     land = await platform.landSource();
     mark("land");
@@ -80,13 +118,14 @@ async function main(): Promise<void> {
 
   // 5. Yield, then the chart theme.
   await new Promise((r) => setTimeout(r, 0));
-  document.documentElement.dataset.chartTheme = chartTheme() ?? "day";
+  const theme = chartTheme();
+  applyChartTheme(theme);
 
   // 6. The chart view.
   let map: ReturnType<typeof createChart>;
   try {
     if (!webglAvailable()) throw new Error("WebGL unavailable");
-    map = createChart("map", land);
+    map = createChart("map", platform.assetUrl("land_overview.geojson"), theme);
   } catch (e) {
     console.error(e);
     bootFailed(
@@ -101,39 +140,99 @@ async function main(): Promise<void> {
     document.getElementById("zoom-out") as HTMLButtonElement,
   );
 
-  // 7. Chart-ready signal.
+  // 7. The chart-ready signal.
   const chartReady = new Promise<void>((r) => map.once("load", () => r()));
   mark("chart-created");
 
-  // 8. Await the data sets.
-  let ports: PortRecord[];
-  let engineCore: Core;
+  // 8. The data sets.
+  let graphBytes: Uint8Array;
+  let portBytes: Uint8Array;
   try {
-    const [, p, c] = await data;
-    ports = p;
-    engineCore = c;
+    [graphBytes, portBytes] = await data;
     mark("data");
   } catch (e) {
     console.error(e);
     bootFailed();
     return;
   }
-  (window as unknown as { korvanta: unknown }).korvanta = { platform, core: engineCore, map };
 
-  // 9–13 (first-run network choice, lane engine, sea mask, router, lane index) are not wired yet.
+  // 9. First run on this PC: where is it used?
+  if (platform.netState && !platform.netState.asked) void openFirstRun(platform);
+
+  // 10. The lane graph and its engine, the avoidable passages and the counts. The bytes are
+  //     dropped once the engine has been built from them.
+  let graph: App["graph"];
+  try {
+    const info = core.load("graph", graphBytes) as { nodes: number; edges: number; passages: string[] };
+    graph = { nodes: info.nodes, edges: info.edges, passages: info.passages ?? [] };
+    graphBytes = new Uint8Array(0);
+  } catch (e) {
+    console.error(e instanceof CoreError ? `graph: ${e.message}` : e);
+    bootFailed();
+    return;
+  }
+
+  // 11. The sea mask, when it arrives; without it positions join the network at one node.
+  void (async () => {
+    try {
+      const r = await fetch(platform.assetUrl("seamask.bin"));
+      if (!r.ok) throw new Error(`${LOAD_FAILED}: seamask.bin ${r.status}`);
+      core.load("seamask", new Uint8Array(await r.arrayBuffer()));
+    } catch (e) {
+      // A mask the core cannot read is reported by the core itself.
+      if (!(e instanceof CoreError)) console.warn("sea mask unavailable — waypoints join the network at one node");
+    }
+  })();
+
+  // 12. The leg router and the route service live in the engine session, created with the graph.
+
+  // 13. Traffic-lane holding: no routeing data is shipped yet, so the idle step has nothing to
+  //     index. The coastline index for the position check is built then instead.
+  whenIdle(
+    () => {
+      try {
+        core.load("land", land);
+        land = new Uint8Array(0);
+      } catch (e) {
+        console.error("land index", e);
+      }
+    },
+    10000,
+    3000,
+  );
 
   // 14. The port list and the search field's placeholder.
-  const collator = new Intl.Collator(undefined, { sensitivity: "base" });
-  ports.sort((a, b) => collator.compare(a.name, b.name));
-  const search = document.getElementById("port-search") as HTMLInputElement;
-  search.placeholder = `Search ${ports.length.toLocaleString()} ports…`;
+  let portCount = 0;
+  try {
+    const info = core.load("ports", portBytes) as { count: number; placeholder: string };
+    portCount = info.count;
+    (document.getElementById("port-search") as HTMLInputElement).placeholder = info.placeholder;
+    portBytes = new Uint8Array(0);
+  } catch (e) {
+    console.error(e instanceof CoreError ? `ports: ${e.message}` : e);
+    bootFailed();
+    return;
+  }
+
+  // 15. Images the chart asks for are drawn on demand (none of the ids exist yet).
+  map.on("styleimagemissing", () => {});
+
+  const app: App = { platform, core, map, graph };
+  (document.getElementById("settings-open") as HTMLButtonElement | null)?.addEventListener("click", () => {
+    void openSettingsInternet(platform);
+  });
 
   // 16. The start-up screen goes once the chart has loaded.
   await chartReady;
-  showPorts(map, ports);
+  showPorts(map, core.callRaw("portPoints") as PortPoint[]);
   mark("ready");
-  console.info(`page ready in ${Math.round(performance.now())} ms`);
+  console.info(
+    `page ready in ${Math.round(performance.now())} ms · lane graph ${graph.nodes} nodes, ${graph.edges} edges · ${portCount} ports`,
+  );
   bootDone();
+  addDetailedLand(map, platform.assetUrl("land.geojson"));
+  scheduleVersionNotice(platform, notify);
+  window.dispatchEvent(new CustomEvent("korvanta:ready", { detail: app }));
 }
 
 main().catch((e) => {

@@ -1,0 +1,22 @@
+# Browser tests of the real page: Debian's Chromium, headless, driven by playwright-core against
+# korvanta-serve (the embedded page and the desktop's command functions) and the data build's
+# data sets. One CTest test per test file.
+if(TARGET korvanta-serve AND KORVANTA_PAGE)
+  find_program(KORVANTA_NODE node REQUIRED)
+  file(GLOB KORVANTA_PAGE_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.test.mjs)
+  foreach(test_file ${KORVANTA_PAGE_TESTS})
+    get_filename_component(name ${test_file} NAME_WE)
+    add_test(NAME page.${name}
+             COMMAND ${KORVANTA_NODE} ${CMAKE_CURRENT_LIST_DIR}/harness.mjs --serve $<TARGET_FILE:korvanta-serve>
+                     --data-root ${KORVANTA_DATA_ROOT} --out ${CMAKE_BINARY_DIR}/page-tests ${test_file})
+    set_tests_properties(page.${name} PROPERTIES TIMEOUT 300 RESOURCE_LOCK browser)
+  endforeach()
+endif()
+
+# The page's pure helpers under Node, and its strict type check.
+if(KORVANTA_PAGE)
+  add_test(NAME page.helpers COMMAND ${KORVANTA_NODE} --test ${CMAKE_SOURCE_DIR}/ui/test/
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/ui)
+  add_test(NAME page.typecheck COMMAND ${KORVANTA_NODE} ${CMAKE_SOURCE_DIR}/ui/node_modules/typescript/bin/tsc
+           --noEmit -p ${CMAKE_SOURCE_DIR}/ui)
+endif()
