@@ -24,7 +24,7 @@ function parseArgs(argv) {
       opts[a.slice(2)] = resolve(v);
     } else if (a === "--web-domain") {
       opts.webDomain = argv[++i] ?? "";
-    else if (a === "--sourcemap") opts.sourcemap = true;
+    } else if (a === "--sourcemap") opts.sourcemap = true;
     else if (a.startsWith("--")) throw new Error(`unknown option: ${a}`);
     else if (opts.out) throw new Error(`unexpected argument: ${a}`);
     else opts.out = resolve(a);

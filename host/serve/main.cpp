@@ -219,7 +219,12 @@ int main(int argc, char** argv) {
       res.set_redirect(target, 303);
       return httplib::Server::HandlerResponse::Handled;
     }
-    if (carriesCookie(req.get_header_value("Cookie"), cookie)) return httplib::Server::HandlerResponse::Unhandled;
+    if (carriesCookie(req.get_header_value("Cookie"), cookie)) {
+      // Over loopback nothing is gained by compressing: answers go out as they are (the
+      // library would otherwise Brotli-compress every text answer at its slowest setting).
+      const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
     res.status = 403;
     res.set_content("forbidden", "text/plain; charset=utf-8");
     return httplib::Server::HandlerResponse::Handled;

@@ -25,13 +25,16 @@ on_display() {
   mkdir -p "$work/install/data" "$work/home"
   cp "$desktop" "$work/install/korvanta-desktop"
   if [ -f "$data_root/bin/data/graph.enc" ]; then
-    cp "$data_root/bin/data/graph.enc" "$work/install/data/graph.enc"
+    cp "$data_root/bin/data/graph.enc" "$data_root/bin/data/ports.enc" "$work/install/data/"
   else
     "$make_dataset" "$work/install/data/graph.enc" '{"nodes":[[51.9,4.1],[1.26,103.8]],"edges":[[0,1]]}'
   fi
 
   export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
   export XDG_CACHE_HOME=$work/home/.cache
+  # Answered before: the chart comes up without the first-run question over it.
+  mkdir -p "$XDG_CONFIG_HOME/com.korvanta.app"
+  echo '{"online":false,"asked":true,"kind":"bridge"}' >"$XDG_CONFIG_HOME/com.korvanta.app/internet.json"
   local port=$((20000 + RANDOM % 20000))
   WEBKIT_INSPECTOR_SERVER=127.0.0.1:$port WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:$((port + 1)) \
     "$work/install/korvanta-desktop" >"$work/stdout.log" 2>"$work/stderr.log" &
@@ -40,7 +43,9 @@ on_display() {
 
   # The page writes its progress to the console, which the web view copies to the terminal.
   local start=$SECONDS
-  until grep -qh "page ready: graph" "$work/stdout.log" "$work/stderr.log"; do
+  # The real page reports "page ready in N ms · lane graph …"; the placeholder page (a build
+  # without the WebAssembly core) "page ready: graph N bytes" and then the relay's answer.
+  until grep -qh "page ready" "$work/stdout.log" "$work/stderr.log"; do
     grep -qh "page failed" "$work/stdout.log" "$work/stderr.log" && fail "the page could not load the graph"
     kill -0 "$pid" 2>/dev/null || fail "korvanta-desktop ended before the page was ready"
     ((SECONDS - start < 60)) || fail "the page did not report within 60 s"
@@ -49,11 +54,17 @@ on_display() {
   echo "page ready after $((SECONDS - start)) s: $(grep -h "page ready" "$work/stdout.log" "$work/stderr.log")"
   # The relay's reply travels from a worker thread back through the main loop; with no
   # Internet setting the PC is offline and nothing is sent.
-  local relay
-  relay=$(grep -h "relay: " "$work/stdout.log" "$work/stderr.log" | head -n 1)
-  [[ "$relay" == *"relay: Korvanta is in Offline Mode. Turn Online Mode on in Settings › Internet to use this"* ]] ||
-    fail "relay answer: $relay"
-  echo "relay answered: ${relay##*relay: }"
+  if grep -qh "page ready: graph" "$work/stdout.log" "$work/stderr.log"; then
+    local relay=
+    for _ in $(seq 50); do
+      relay=$(grep -h "relay: " "$work/stdout.log" "$work/stderr.log" | head -n 1)
+      [ -n "$relay" ] && break
+      sleep 0.2
+    done
+    [[ "$relay" == *"relay: Korvanta is in Offline Mode. Turn Online Mode on in Settings › Internet to use this"* ]] ||
+      fail "relay answer: $relay"
+    echo "relay answered: ${relay##*relay: }"
+  fi
 
   local info
   info=$("$x11_window" info Korvanta) || fail "no window titled Korvanta"
@@ -62,7 +73,7 @@ on_display() {
     if (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then fail "an inspector listens on port $p"; fi
   done
 
-  sleep 0.5  # let the last frame reach the display
+  sleep 2  # the start-up screen fades out over 600 ms; let the last frame reach the display
   import -window root "$out/desktop-e2e.png" || fail "screenshot failed"
   [ -s "$out/desktop-e2e.png" ] || fail "empty screenshot"
   echo "screenshot: $out/desktop-e2e.png"

@@ -29,7 +29,9 @@ export default [
       await page.waitForTimeout(500);
       // Land and sea differ on the chart: a pixel in the Sahara against one in the mid-Atlantic.
       const shot = await page.screenshot({ path: `${t.out}/page-ready.png` });
-      const [sahara, atlantic] = await page.evaluate(async (b64) => {
+      // Decoded on a blank page: the page's own policy refuses data: addresses.
+      const blank = await page.context().newPage();
+      const [sahara, atlantic] = await blank.evaluate(async (b64) => {
         const img = await createImageBitmap(await (await fetch(`data:image/png;base64,${b64}`)).blob());
         const c = new OffscreenCanvas(img.width, img.height).getContext("2d");
         c.drawImage(img, 0, 0);

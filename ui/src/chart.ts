@@ -118,6 +118,15 @@ export function baseStyle(overviewUrl: string, c: ChartColours = DAY): StyleSpec
   };
 }
 
+// The chart's worker is started from a blob of its script: the desktop's web view does not start
+// workers straight from the page's own scheme.
+export async function prepareChartWorker(url: string): Promise<void> {
+  const r = await fetch(url);
+  if (!r.ok) throw new Error(`failed to load ${url}: ${r.status}`);
+  const blob = new Blob([await r.arrayBuffer()], { type: "text/javascript" });
+  maplibregl.setWorkerUrl(URL.createObjectURL(blob));
+}
+
 export const MIN_ZOOM = 1;
 export const MAX_ZOOM = 12;
 

@@ -1,7 +1,15 @@
 // The page's main routine: platform adapter, settings, data loads, chart, engine, ports, then
 // the start-up screen goes. A fatal failure leaves the start-up screen in its failed state with
 // "Retry"; the sea mask and the traffic-lane index are not fatal.
-import { addDetailedLand, applyChartTheme, createChart, showPorts, wireZoomButtons, type PortPoint } from "./chart";
+import {
+  addDetailedLand,
+  applyChartTheme,
+  createChart,
+  prepareChartWorker,
+  showPorts,
+  wireZoomButtons,
+  type PortPoint,
+} from "./chart";
 import { CoreError, loadCore, type Core } from "./core";
 import { openFirstRun } from "./net/first_run";
 import { openSettingsInternet } from "./net/internet_tab";
@@ -18,6 +26,7 @@ function bootFailed(title?: string, detail?: string): void {
   if (detail) (document.getElementById("boot-error-detail") as HTMLElement).textContent = detail;
   boot.classList.add("failed");
   boot.dataset.state = "failed";
+  console.error(`page failed: ${title ?? "Couldn't load the chart data."}`);
 }
 
 function bootDone(): void {
@@ -65,6 +74,13 @@ function whenIdle(work: () => void, timeoutMs: number, fallbackMs: number): void
 
 const LOAD_FAILED = "load failed";
 
+let coastline: () => void = () => {};
+
+// Reads the coastline into the core now unless that has been done.
+export function ensureCoastline(): void {
+  coastline();
+}
+
 // What the rest of the page reaches after start-up.
 export interface App {
   platform: Platform;
@@ -78,6 +94,9 @@ async function main(): Promise<void> {
   // The core's module loads alongside everything else; the settings need it.
   const corePromise = loadCore();
   corePromise.catch(() => {});
+
+  const chartWorker = prepareChartWorker("maplibre-gl-worker.mjs");
+  chartWorker.catch(() => {});
 
   // 1. The platform adapter (reads the network state).
   const platform = await createPlatform();
@@ -122,6 +141,13 @@ async function main(): Promise<void> {
   applyChartTheme(theme);
 
   // 6. The chart view.
+  try {
+    await chartWorker;
+  } catch (e) {
+    console.error(e);
+    bootFailed();
+    return;
+  }
   let map: ReturnType<typeof createChart>;
   try {
     if (!webglAvailable()) throw new Error("WebGL unavailable");
@@ -142,6 +168,8 @@ async function main(): Promise<void> {
 
   // 7. The chart-ready signal.
   const chartReady = new Promise<void>((r) => map.once("load", () => r()));
+  map.once("style.load", () => mark("chart-style"));
+  map.once("render", () => mark("chart-first-frame"));
   mark("chart-created");
 
   // 8. The data sets.
@@ -186,20 +214,8 @@ async function main(): Promise<void> {
 
   // 12. The leg router and the route service live in the engine session, created with the graph.
 
-  // 13. Traffic-lane holding: no routeing data is shipped yet, so the idle step has nothing to
-  //     index. The coastline index for the position check is built then instead.
-  whenIdle(
-    () => {
-      try {
-        core.load("land", land);
-        land = new Uint8Array(0);
-      } catch (e) {
-        console.error("land index", e);
-      }
-    },
-    10000,
-    3000,
-  );
+  // 13. Traffic-lane holding: no routeing data is shipped yet, so there is no lane index to
+  //     schedule. The coastline for the position check is read once the chart is up (below).
 
   // 14. The port list and the search field's placeholder.
   let portCount = 0;
@@ -231,6 +247,20 @@ async function main(): Promise<void> {
   );
   bootDone();
   addDetailedLand(map, platform.assetUrl("land.geojson"));
+  // The coastline for the position check: read in an idle moment after start-up (about a second
+  // of work), or at once by the first check that needs it.
+  coastline = () => {
+    coastline = () => {};
+    try {
+      const t0 = performance.now();
+      core.load("land", land);
+      console.info(`coastline read in ${Math.round(performance.now() - t0)} ms`);
+    } catch (e) {
+      console.error("coastline", e);
+    }
+    land = new Uint8Array(0);
+  };
+  whenIdle(() => ensureCoastline(), 10000, 3000);
   scheduleVersionNotice(platform, notify);
   window.dispatchEvent(new CustomEvent("korvanta:ready", { detail: app }));
 }
