@@ -15,8 +15,8 @@ namespace {
 
 TEST(PagePolicy, ThePolicyAdmitsOnlyThePagesOwnOriginAndKeepsInlineStyles) {
   EXPECT_EQ(kContentSecurityPolicy,
-            "default-src 'self'; img-src 'self' data: blob:; worker-src 'self' blob:; "
-            "style-src 'self' 'unsafe-inline'; connect-src 'self'");
+            "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; img-src 'self' data: blob:; "
+            "worker-src 'self' blob:; style-src 'self' 'unsafe-inline'; connect-src 'self'");
 }
 
 TEST(PagePolicy, OnlyThePagesOwnAddressesCount) {
