@@ -12,10 +12,11 @@ import {
 } from "./chart";
 import { CoreError, loadCore, type Core } from "./core";
 import { openFirstRun } from "./net/first_run";
-import { openSettingsInternet } from "./net/internet_tab";
 import { installOutsideLinks } from "./net/links";
 import { scheduleVersionNotice } from "./net/version_notice";
 import { createPlatform, type Platform } from "./platform";
+import { startPanels } from "./panels";
+import { startPlannerPage } from "./planner";
 import { applyTheme, loadSettings } from "./settings";
 import { notify } from "./ui/notice";
 
@@ -87,6 +88,8 @@ export interface App {
   core: Core;
   map: ReturnType<typeof createChart>;
   graph: { nodes: number; edges: number; passages: string[] };
+  portCount: number;
+  portPlaceholder: string;
 }
 
 async function main(): Promise<void> {
@@ -233,10 +236,7 @@ async function main(): Promise<void> {
   // 15. Images the chart asks for are drawn on demand (none of the ids exist yet).
   map.on("styleimagemissing", () => {});
 
-  const app: App = { platform, core, map, graph };
-  (document.getElementById("settings-open") as HTMLButtonElement | null)?.addEventListener("click", () => {
-    void openSettingsInternet(platform);
-  });
+  const app: App = { platform, core, map, graph, portCount, portPlaceholder: (document.getElementById("port-search") as HTMLInputElement).placeholder };
 
   // 16. The start-up screen goes once the chart has loaded.
   await chartReady;
@@ -262,7 +262,8 @@ async function main(): Promise<void> {
   };
   whenIdle(() => ensureCoastline(), 10000, 3000);
   scheduleVersionNotice(platform, notify);
-  window.dispatchEvent(new CustomEvent("korvanta:ready", { detail: app }));
+  startPlannerPage(app);
+  startPanels(app);
 }
 
 main().catch((e) => {
