@@ -3,11 +3,15 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 
+#include "binding/engine_session.hpp"
+#include "binding/voyage_calls.hpp"
 #include "geo/coord_text.hpp"
 #include "geo/geodesy.hpp"
+#include "settings/settings.hpp"
 
 namespace korvanta::binding {
 namespace {
@@ -40,6 +44,20 @@ const std::unordered_map<std::string, Handler>& table() {
          return json(geo::positionText(num(a, "lat"), num(a, "lon"), geo::coordFormatOf(text(a, "coords", "dm")),
                                        text(a, "separator", " ")));
        }},
+      // The settings record from the store's texts: {stored: text or null, side: {theme, wxThreshold,
+      // countries, timezones, loadline: text or null}} → the normalised record.
+      {"loadSettings",
+       [](const json& a) {
+         const auto text = [](const json& v) -> std::optional<std::string> {
+           return v.is_string() ? std::optional<std::string>(v.get<std::string>()) : std::nullopt;
+         };
+         const json none;
+         const json& side = a.contains("side") && a["side"].is_object() ? a["side"] : none;
+         const auto sideText = [&](const char* key) { return side.is_object() && side.contains(key) ? text(side[key]) : std::nullopt; };
+         settings::SideKeys keys{sideText("theme"), sideText("wxThreshold"), sideText("countries"), sideText("timezones"),
+                                 sideText("loadline")};
+         return json::parse(settings::settingsJson(settings::loadSettings(a.contains("stored") ? text(a["stored"]) : std::nullopt, keys)));
+       }},
       {"formatDM", [](const json& a) { return json(geo::formatDM(num(a, "lat"), num(a, "lon"))); }},
       {"formatDecimal", [](const json& a) { return json(geo::formatDecimal(num(a, "lat"), num(a, "lon"))); }},
       {"waypointName", [](const json& a) { return json(geo::waypointName(num(a, "lat"), num(a, "lon"))); }},
@@ -68,14 +86,20 @@ const std::unordered_map<std::string, Handler>& table() {
 std::string call(std::string_view requestJson) {
   const json request = json::parse(requestJson, nullptr, false);
   if (request.is_discarded() || !request.is_object()) return json{{"error", "request is not a JSON object"}}.dump();
-  const std::string fn = request.value("fn", "");
+  const auto fnIt = request.find("fn");
+  const std::string fn = fnIt != request.end() && fnIt->is_string() ? fnIt->get<std::string>() : std::string();
   const auto it = table().find(fn);
-  if (it == table().end()) return json{{"error", "unknown function: " + fn}}.dump();
   try {
-    return it->second(request).dump();
+    if (it != table().end()) return it->second(request).dump();
+    // The planner's rules and texts (voyage_calls.hpp).
+    if (std::optional<json> answer = voyageAnswer(fn, request)) return answer->dump();
+    // The engine session's functions (routing, ports) answer for themselves.
+    if (std::optional<json> answer = engineSession().answer(fn, request))
+      return answer->dump(-1, ' ', false, json::error_handler_t::replace);
   } catch (const std::exception& e) {
     return json{{"error", fn + ": " + e.what()}}.dump();
   }
+  return json{{"error", "unknown function: " + fn}}.dump();
 }
 
 }  // namespace korvanta::binding

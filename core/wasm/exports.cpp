@@ -3,9 +3,12 @@
 // buffer that the next call overwrites; the page copies them out at once.
 #include <emscripten/emscripten.h>
 
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "binding/call_surface.hpp"
+#include "binding/engine_session.hpp"
 #include "geo/geodesy.hpp"
 
 using namespace korvanta;
@@ -26,11 +29,26 @@ EMSCRIPTEN_KEEPALIVE double kv_rhumbDistanceNm(double lat1, double lon1, double 
 
 EMSCRIPTEN_KEEPALIVE double kv_wrapLon(double x) { return geo::wrapLon(x); }
 
-// JSON call surface: the answer stays valid until the next call.
+// JSON call surface: the answer stays valid until the next call (of kv_call or kv_load).
+static std::string g_answer;
+
 EMSCRIPTEN_KEEPALIVE const char* kv_call(const char* request) {
-  static std::string answer;
-  answer = binding::call(request);
-  return answer.c_str();
+  g_answer = binding::call(request != nullptr ? request : "");
+  return g_answer.c_str();
 }
+
+// Hands the engine session one kind of data ("graph", "ports", "seamask", "land",
+// "facilities"): `len` bytes at `bytes`, which the page has copied into a block from kv_alloc
+// and may free once this returns. The answer is JSON text as kv_call's.
+EMSCRIPTEN_KEEPALIVE const char* kv_load(const char* kind, const unsigned char* bytes, size_t len) {
+  const std::string_view data =
+      bytes == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(bytes), len);
+  g_answer = binding::loadData(kind != nullptr ? kind : "", data);
+  return g_answer.c_str();
+}
+
+// A block of the module's memory for the page to fill (0 when none is left), and its release.
+EMSCRIPTEN_KEEPALIVE void* kv_alloc(size_t size) { return std::malloc(size == 0 ? 1 : size); }
+EMSCRIPTEN_KEEPALIVE void kv_free(void* block) { std::free(block); }
 
 }  // extern "C"

@@ -31,4 +31,15 @@ inline constexpr const char* kCalls[] = {
     R"({"fn":"nope"})",
 };
 
+// Engine session requests, asked once before the lane graph is loaded (the first only) and
+// once after. Stops without a node join their nearest one.
+inline constexpr const char* kEngineCalls[] = {
+    R"({"fn":"voyage","stops":[{"id":"rtm","lat":51.95,"lon":3.9},{"id":"sin","lat":1.2,"lon":103.9}],)"
+    R"("withHours":true,"speedKn":14})",
+    R"({"fn":"nm","stops":[{"id":"rtm","lat":51.95,"lon":3.9},{"id":"sin","lat":1.2,"lon":103.9}],)"
+    R"("blocked":["Suez Canal"]})",
+    R"({"fn":"snap","lat":36.0,"lon":-5.6})",
+    R"({"fn":"passageGates"})",
+};
+
 }  // namespace korvanta::wasmcheck

@@ -1,0 +1,609 @@
+// The engine session's loads and functions.
+//
+// Shapes used below:
+//   RouteStop  {id, lat, lon, node?}: id "wp:…" for a free position; lat within ±90; a node that
+//              is empty, absent or unknown is replaced by the nearest one
+//   Route      {totalNm, legNm: [nm], coords: [[lon, lat]], legPts: [[lon, lat]], passages: [name],
+//              legPassages: [[name]], wpts: [[lat, lon]], legHours?: [h], totalHours?, families: [text]}
+//   Port       {id, name, lat, lon, poi, node?, laneEnd?: [lat, lon], cutoff?, locode?, locodeSrc?,
+//              country?, countryName?, size?, depthM?, maxVessel?, restrict?: [code], source?, tz?,
+//              sameAs?, stop: RouteStop (at the lane end when there is one)}; empty texts left out
+//   Note       {level: "caution" | "alert", text} | null
+//   blocked    [name], stored names of merged passages read as the merged one
+//
+// | fn                   | arguments                                        | answer                                  |
+// |----------------------|--------------------------------------------------|-----------------------------------------|
+// | "voyage"             | {stops: [RouteStop], blocked?, useOpt?,          | Route | null (fewer than two stops)     |
+// |                      |  withHours?, speedKn? (≥ 0), month?}             |  | {error} (month not loaded)           |
+// | "nm"                 | {stops, blocked?}                                | total nm | null                         |
+// | "extra"              | {stops, blocked?, name, legNm?, legPassages?}    | total nm with `name` blocked too | null |
+// | "snap"               | {lat, lon}                                       | {node, lat, lon} | null                 |
+// | "engineInfo"         | {}                                               | {nodes, edges, passages: [name],        |
+// |                      |                                                  |  families: [text], hasMask, hasLand,    |
+// |                      |                                                  |  ports: count}                          |
+// | "passageGates"       | {}                                               | [{name, lat, lon}] by name              |
+// | "chokepointFamilies" | {}                                               | [{text, keyword}] present in the graph  |
+// | "positionCheck"      | {lat, lon, unit?: "nm" | "km"}                   | {kind: "sea"|"land"|"inland"|"cutoff",  |
+// |                      |                                                  |  joinNm, checked, note?, refusal?}      |
+// | "landPrepare"        | {budgetMs? (6)}                                  | {loaded, built}                         |
+// | "portSearch"         | {text, coords?: "dm"|"dms"|"dec", expanded?: [id]}| [Row], [] below 2 characters            |
+// | "port"               | {id} (merged-away ids find their port)           | Port | null                             |
+// | "portByLocode"       | {locode} (either case, spaces ignored)           | Port | null                             |
+// | "portCard"           | {id, settings?: stored settings record}          | Card | null                             |
+// | "portPoints"         | {}                                               | [[lon, lat, id, name, size]] list order |
+//
+// Row: {kind: "port", id, name, code, sub, position, lat, lon, facilityCount, expanded, expandTitle}
+//    | {kind: "heading", port, text} | {kind: "facility", id, port, name, label, badge,
+//      accessibleName, lat, lon}
+// Card: {flagCode, name, position, countryLine, locode, facts: [{label, value}], noFacts?,
+//        pilots: List, terminals: List, lane: Note, draft: Note, footer, lines: [text]}, with
+//        List {heading, buttonTitle, entries: [{id, name, lat, lon, chips: [text], dimmed}]}
+// positionCheck: `checked` is false while no coastline is loaded (the answer is then "sea");
+// `note` is the text under the position field, `refusal` the text of a typed position refused.
+#include "binding/engine_session.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <span>
+#include <stdexcept>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/graph_loader.hpp"
+#include "engine/land_test.hpp"
+#include "engine/lane_graph.hpp"
+#include "engine/passage_avoidance.hpp"
+#include "engine/position_class.hpp"
+#include "engine/sea_mask.hpp"
+#include "engine/voyage_router.hpp"
+#include "geo/coord_text.hpp"
+#include "platform/diagnostics.hpp"
+#include "settings/settings.hpp"
+#include "voyage/countries.hpp"
+#include "voyage/facilities.hpp"
+#include "voyage/port_card.hpp"
+#include "voyage/port_search.hpp"
+#include "voyage/ports.hpp"
+
+namespace korvanta::binding {
+
+using nlohmann::json;
+
+struct EngineSession::State {
+  // The graph first: the router and the classifier hold references to it.
+  std::unique_ptr<engine::LaneGraph> graph;
+  std::unique_ptr<engine::VoyageRouter> router;
+  std::unique_ptr<engine::PositionClassifier> classifier;
+  std::vector<engine::PassageGate> gates;
+  std::vector<engine::ChokepointFamily> families;
+  std::unique_ptr<engine::SeaMask> mask;
+  std::shared_ptr<engine::LandTest> land;
+  std::optional<voyage::PortList> ports;
+  voyage::FacilityTable facilities;
+  bool hasFacilities = false;
+
+  const engine::SeaMask* maskNow() const { return mask.get(); }
+  void makeClassifier() {
+    classifier = std::make_unique<engine::PositionClassifier>(*graph, [this] { return maskNow(); });
+  }
+};
+
+namespace {
+
+// ---- Arguments --------------------------------------------------------------------------------
+// Each reader throws std::invalid_argument with a sentence naming the argument; answer() turns it
+// into {"error": "<fn>: <sentence>"}.
+
+const json* field(const json& args, const char* key) {
+  const auto it = args.find(key);
+  return it == args.end() || it->is_null() ? nullptr : &*it;
+}
+
+double number(const json& args, const char* key) {
+  const json* v = field(args, key);
+  if (v == nullptr || !v->is_number()) throw std::invalid_argument(std::string(key) + " must be a number");
+  return v->get<double>();
+}
+
+double numberOr(const json& args, const char* key, double fallback) {
+  return field(args, key) != nullptr ? number(args, key) : fallback;
+}
+
+bool flag(const json& args, const char* key) {
+  const json* v = field(args, key);
+  if (v == nullptr) return false;
+  if (!v->is_boolean()) throw std::invalid_argument(std::string(key) + " must be true or false");
+  return v->get<bool>();
+}
+
+std::string text(const json& args, const char* key, std::string fallback = {}) {
+  const json* v = field(args, key);
+  if (v == nullptr) return fallback;
+  if (!v->is_string()) throw std::invalid_argument(std::string(key) + " must be a text");
+  return v->get<std::string>();
+}
+
+std::vector<std::string> texts(const json& v, const std::string& what) {
+  if (v.is_null()) return {};
+  if (!v.is_array()) throw std::invalid_argument(what + " must be a list of texts");
+  std::vector<std::string> out;
+  out.reserve(v.size());
+  for (const json& e : v) {
+    if (!e.is_string()) throw std::invalid_argument(what + " must be a list of texts");
+    out.push_back(e.get<std::string>());
+  }
+  return out;
+}
+
+std::vector<std::string> textList(const json& args, const char* key) {
+  const json* v = field(args, key);
+  return v != nullptr ? texts(*v, key) : std::vector<std::string>{};
+}
+
+// A position: latitude within ±90°, any finite longitude.
+std::pair<double, double> position(const json& args, const std::string& where) {
+  const json* la = field(args, "lat");
+  const json* lo = field(args, "lon");
+  if (la == nullptr || lo == nullptr || !la->is_number() || !lo->is_number())
+    throw std::invalid_argument(where + "lat and lon must be numbers");
+  const double lat = la->get<double>();
+  const double lon = lo->get<double>();
+  if (!(std::abs(lat) <= 90) || !std::isfinite(lon))
+    throw std::invalid_argument(where + "lat must lie within ±90° and lon be finite");
+  return {lat, lon};
+}
+
+// stops: [{id, lat, lon, node?}], id beginning "wp:" for a free position.
+std::vector<engine::RouteStop> stopList(const json& args) {
+  const json* v = field(args, "stops");
+  if (v == nullptr || !v->is_array()) throw std::invalid_argument("stops must be a list of {id, lat, lon, node}");
+  std::vector<engine::RouteStop> stops;
+  stops.reserve(v->size());
+  for (std::size_t i = 0; i < v->size(); ++i) {
+    const json& s = (*v)[i];
+    const std::string where = "stops[" + std::to_string(i) + "]: ";
+    if (!s.is_object()) throw std::invalid_argument(where + "a stop must be an object {id, lat, lon, node}");
+    engine::RouteStop stop;
+    const json* id = field(s, "id");
+    if (id == nullptr || !id->is_string() || id->get_ref<const std::string&>().empty())
+      throw std::invalid_argument(where + "id must be a text that is not empty");
+    stop.id = id->get<std::string>();
+    std::tie(stop.lat, stop.lon) = position(s, where);
+    const json* node = field(s, "node");
+    if (node != nullptr && !node->is_string()) throw std::invalid_argument(where + "node must be a text");
+    if (node != nullptr) stop.node = node->get<std::string>();
+    stops.push_back(std::move(stop));
+  }
+  return stops;
+}
+
+// Blocked names as the page holds them; stored names of merged passages read as the merged one.
+std::vector<std::string> blockedList(const json& args) {
+  return engine::mergePassageNames(textList(args, "blocked"));
+}
+
+// ---- Answers ----------------------------------------------------------------------------------
+
+json lonLats(const std::vector<geo::LonLat>& pts) {
+  json a = json::array();
+  for (const geo::LonLat& p : pts) a.push_back({p.lon, p.lat});
+  return a;
+}
+
+json routeJson(const engine::ComputedRoute& r, std::span<const engine::ChokepointFamily> families) {
+  json j;
+  j["totalNm"] = r.totalNm;
+  j["legNm"] = r.legNm;
+  j["coords"] = lonLats(r.coords);
+  j["legPts"] = lonLats(r.legPts);
+  j["passages"] = r.passages;
+  j["legPassages"] = r.legPassages;
+  json w = json::array();
+  for (const geo::LatLon& p : r.wpts) w.push_back({p.lat, p.lon});
+  j["wpts"] = std::move(w);
+  if (r.legHours) j["legHours"] = *r.legHours;
+  if (r.totalHours) j["totalHours"] = *r.totalHours;
+  j["families"] = engine::familiesOf(r.passages, families);
+  return j;
+}
+
+json optionalNumber(const std::optional<double>& v) { return v ? json(*v) : json(nullptr); }
+
+json gateNames(const std::vector<engine::PassageGate>& gates) {
+  json a = json::array();
+  for (const engine::PassageGate& g : gates) a.push_back(g.name);
+  return a;
+}
+
+json familyTexts(const std::vector<engine::ChokepointFamily>& families) {
+  json a = json::array();
+  for (const engine::ChokepointFamily& f : families) a.push_back(std::string(f.text));
+  return a;
+}
+
+// The routing position of a port: its lane end when it has one.
+json portStop(const voyage::Port& p) {
+  const geo::LatLon at = p.laneEnd ? *p.laneEnd : geo::LatLon{p.lat, p.lon};
+  return {{"id", p.id}, {"lat", at.lat}, {"lon", at.lon}, {"node", p.node}};
+}
+
+// The record as read, text fields that are empty and optional fields that are unset left out;
+// `countryName` as the list shows it and `stop` the port as a router stop.
+json portJson(const voyage::Port& p) {
+  json j = {{"id", p.id}, {"name", p.name}, {"lat", p.lat}, {"lon", p.lon}, {"poi", p.poi}};
+  const std::pair<const char*, const std::string*> textFields[] = {
+      {"node", &p.node},       {"cutoff", &p.cutoff},   {"locode", &p.locode},       {"locodeSrc", &p.locodeSrc},
+      {"country", &p.country}, {"size", &p.size},       {"maxVessel", &p.maxVessel}, {"source", &p.source},
+      {"tz", &p.tz}};
+  for (const auto& [key, value] : textFields)
+    if (!value->empty()) j[key] = *value;
+  if (std::string name = voyage::countryName(p.locode, p.country); !name.empty()) j["countryName"] = std::move(name);
+  if (p.laneEnd) j["laneEnd"] = {p.laneEnd->lat, p.laneEnd->lon};
+  if (p.depthM) j["depthM"] = *p.depthM;
+  if (!p.restrict.empty()) j["restrict"] = p.restrict;
+  if (p.sameAs) j["sameAs"] = true;
+  j["stop"] = portStop(p);
+  return j;
+}
+
+const char* rowKindName(voyage::RowKind k) {
+  switch (k) {
+    case voyage::RowKind::Port: return "port";
+    case voyage::RowKind::Heading: return "heading";
+    case voyage::RowKind::Facility: return "facility";
+  }
+  return "port";
+}
+
+json rowJson(const voyage::PortList& list, const voyage::SearchRow& r) {
+  const voyage::Port& p = list.ports[r.port];
+  json j = {{"kind", rowKindName(r.kind)}};
+  switch (r.kind) {
+    case voyage::RowKind::Port:
+      j["id"] = p.id;
+      j["name"] = r.text;
+      j["code"] = p.locode;
+      j["sub"] = r.sub;
+      j["position"] = r.positionTag;
+      j["lat"] = p.lat;
+      j["lon"] = p.lon;
+      j["facilityCount"] = r.facilityCount;
+      j["expanded"] = r.expanded;
+      j["expandTitle"] = r.expandTitle;
+      break;
+    case voyage::RowKind::Heading:
+      j["port"] = p.id;
+      j["text"] = r.text;
+      break;
+    case voyage::RowKind::Facility:
+      j["id"] = r.facility->id;
+      j["port"] = p.id;
+      j["name"] = r.text;
+      j["label"] = r.label;
+      j["badge"] = r.badge;
+      j["accessibleName"] = r.accessibleName;
+      j["lat"] = r.facility->lat;
+      j["lon"] = r.facility->lon;
+      break;
+  }
+  return j;
+}
+
+json noteJson(const voyage::CardNote& n) {
+  if (n.level == voyage::NoteLevel::None) return nullptr;
+  return {{"level", n.level == voyage::NoteLevel::Alert ? "alert" : "caution"}, {"text", n.text}};
+}
+
+json facilityListJson(const voyage::CardFacilityList& list) {
+  json entries = json::array();
+  for (const voyage::CardFacility& e : list.entries) {
+    json chips = json::array();
+    for (std::string_view c : e.chips) chips.push_back(std::string(c));
+    entries.push_back({{"id", e.facility->id},
+                       {"name", e.facility->name},
+                       {"lat", e.facility->lat},
+                       {"lon", e.facility->lon},
+                       {"chips", std::move(chips)},
+                       {"dimmed", e.dimmed}});
+  }
+  return {{"heading", list.heading}, {"buttonTitle", list.buttonTitle}, {"entries", std::move(entries)}};
+}
+
+json cardJson(const voyage::PortCard& card) {
+  json facts = json::array();
+  for (const voyage::CardFact& f : card.facts) facts.push_back({{"label", f.label}, {"value", f.value}});
+  json j = {{"flagCode", card.flagCode},
+            {"name", card.name},
+            {"position", card.positionTag},
+            {"countryLine", card.countryLine},
+            {"locode", card.locode},
+            {"facts", std::move(facts)},
+            {"pilots", facilityListJson(card.pilots)},
+            {"terminals", facilityListJson(card.terminals)},
+            {"lane", noteJson(card.lane)},
+            {"draft", noteJson(card.draft)},
+            {"footer", card.footer},
+            {"lines", voyage::portCardLines(card)}};
+  if (card.facts.empty()) j["noFacts"] = std::string(voyage::kNoFacts);
+  return j;
+}
+
+// The settings argument of the card: a stored record (object) or its text; defaults otherwise.
+settings::Settings settingsArg(const json& args) {
+  const json* v = field(args, "settings");
+  if (v == nullptr) return settings::defaultSettings();
+  if (v->is_string()) return settings::loadSettings(v->get<std::string>());
+  if (!v->is_object()) throw std::invalid_argument("settings must be a settings record");
+  return settings::normaliseSettings(*v, settings::defaultSettings());
+}
+
+json errorAnswer(std::string_view text) { return {{"error", std::string(text)}}; }
+
+// ---- The function table -----------------------------------------------------------------------
+
+using State = EngineSession::State;
+enum class Needs { Graph, Ports };
+struct Function {
+  Needs needs;
+  json (*run)(State&, const json&);
+};
+
+json voyageFn(State& s, const json& a) {
+  engine::VoyageQuery q;
+  q.stops = stopList(a);
+  q.blocked = blockedList(a);
+  q.useOpt = flag(a, "useOpt");
+  q.withHours = flag(a, "withHours") || q.useOpt;
+  q.speedKn = numberOr(a, "speedKn", 0);
+  if (!(q.speedKn >= 0 && std::isfinite(q.speedKn))) throw std::invalid_argument("speedKn must be 0 or more");
+  if (field(a, "month") != nullptr) q.month = text(a, "month");
+  engine::VoyageAnswer answer = s.router->voyage(q);
+  if (!answer.error.empty()) return errorAnswer(answer.error);
+  return answer.route ? routeJson(*answer.route, s.families) : json(nullptr);
+}
+
+json nmFn(State& s, const json& a) { return optionalNumber(s.router->nm(stopList(a), blockedList(a))); }
+
+json extraFn(State& s, const json& a) {
+  const std::vector<engine::RouteStop> stops = stopList(a);
+  const std::string name = std::string(engine::mergedPassageName(text(a, "name")));
+  if (name.empty()) throw std::invalid_argument("name must be a passage name");
+  std::vector<double> legNm;
+  if (const json* v = field(a, "legNm")) {
+    if (!v->is_array()) throw std::invalid_argument("legNm must be a list of numbers");
+    for (const json& e : *v) {
+      if (!e.is_number()) throw std::invalid_argument("legNm must be a list of numbers");
+      legNm.push_back(e.get<double>());
+    }
+  }
+  std::vector<std::vector<std::string>> legPassages;
+  if (const json* v = field(a, "legPassages")) {
+    if (!v->is_array()) throw std::invalid_argument("legPassages must be a list of lists of texts");
+    for (const json& e : *v) legPassages.push_back(texts(e, "legPassages"));
+  }
+  return optionalNumber(s.router->extra(stops, blockedList(a), name, legNm, legPassages));
+}
+
+json snapFn(State& s, const json& a) {
+  const auto [lat, lon] = position(a, "");
+  const std::optional<engine::SnapAnswer> snap = s.router->snap(lat, lon);
+  if (!snap) return nullptr;
+  return {{"node", snap->node}, {"lat", snap->lat}, {"lon", snap->lon}};
+}
+
+json engineInfoFn(State& s, const json&) {
+  return {{"nodes", s.graph->nodeCount()},
+          {"edges", s.graph->edgeCount()},
+          {"passages", gateNames(s.gates)},
+          {"families", familyTexts(s.families)},
+          {"hasMask", s.mask != nullptr},
+          {"hasLand", s.land != nullptr},
+          {"ports", s.ports ? s.ports->ports.size() : std::size_t{0}}};
+}
+
+json passageGatesFn(State& s, const json&) {
+  json a = json::array();
+  for (const engine::PassageGate& g : s.gates) a.push_back({{"name", g.name}, {"lat", g.lat}, {"lon", g.lon}});
+  return a;
+}
+
+json chokepointFamiliesFn(State& s, const json&) {
+  json a = json::array();
+  for (const engine::ChokepointFamily& f : s.families)
+    a.push_back({{"text", std::string(f.text)}, {"keyword", std::string(f.keyword)}});
+  return a;
+}
+
+json positionCheckFn(State& s, const json& a) {
+  const auto [lat, lon] = position(a, "");
+  const geo::DistanceUnit unit = geo::distanceUnitOf(text(a, "unit", "nm"));
+  engine::LandTest* land = s.land.get();
+  const engine::PositionClassifier::PolygonTest isLand = [land](double la, double lo) { return land->isLand(la, lo); };
+  const engine::PositionClass c = s.classifier->classify(lat, lon, land != nullptr ? &isLand : nullptr);
+  json j = {{"kind", std::string(engine::positionKindName(c.kind))}, {"joinNm", c.joinNm}, {"checked", land != nullptr}};
+  const std::string d = geo::distanceText(c.joinNm, unit);
+  if (std::string note = engine::positionNoteText(c, d); !note.empty()) j["note"] = std::move(note);
+  if (std::string refusal = engine::positionRefusalText(c, d); !refusal.empty()) j["refusal"] = std::move(refusal);
+  return j;
+}
+
+json landPrepareFn(State& s, const json& a) {
+  if (!s.land) return {{"loaded", false}, {"built", false}};
+  const double budgetMs = numberOr(a, "budgetMs", engine::kLandSliceMs);
+  if (!(budgetMs > 0 && std::isfinite(budgetMs))) throw std::invalid_argument("budgetMs must be above 0");
+  return {{"loaded", true}, {"built", s.land->prepare(budgetMs)}};
+}
+
+json portSearchFn(State& s, const json& a) {
+  const std::string input = text(a, "text");
+  const geo::CoordFormat coords = geo::coordFormatOf(text(a, "coords", "dm"));
+  const std::vector<std::string> expanded = textList(a, "expanded");
+  const std::vector<voyage::SearchHit> hits = voyage::searchPorts(*s.ports, input);
+  const std::vector<voyage::SearchRow> rows =
+      voyage::searchRows(*s.ports, hits, s.hasFacilities ? &s.facilities : nullptr, expanded, coords);
+  json out = json::array();
+  for (const voyage::SearchRow& r : rows) out.push_back(rowJson(*s.ports, r));
+  return out;
+}
+
+json portFn(State& s, const json& a) {
+  const voyage::Port* p = s.ports->findById(text(a, "id"));
+  return p ? portJson(*p) : json(nullptr);
+}
+
+json portByLocodeFn(State& s, const json& a) {
+  const voyage::Port* p = s.ports->findByLocode(text(a, "locode"));
+  return p ? portJson(*p) : json(nullptr);
+}
+
+json portCardFn(State& s, const json& a) {
+  const voyage::Port* p = s.ports->findById(text(a, "id"));
+  if (p == nullptr) return nullptr;
+  return cardJson(voyage::portCard(*p, s.hasFacilities ? &s.facilities : nullptr, settingsArg(a)));
+}
+
+json portPointsFn(State& s, const json&) {
+  json out = json::array();
+  for (const voyage::Port& p : s.ports->ports) out.push_back({p.lon, p.lat, p.id, p.name, p.size});
+  return out;
+}
+
+const std::unordered_map<std::string_view, Function>& functions() {
+  static const std::unordered_map<std::string_view, Function> table = {
+      {"voyage", {Needs::Graph, voyageFn}},
+      {"nm", {Needs::Graph, nmFn}},
+      {"extra", {Needs::Graph, extraFn}},
+      {"snap", {Needs::Graph, snapFn}},
+      {"engineInfo", {Needs::Graph, engineInfoFn}},
+      {"passageGates", {Needs::Graph, passageGatesFn}},
+      {"chokepointFamilies", {Needs::Graph, chokepointFamiliesFn}},
+      {"positionCheck", {Needs::Graph, positionCheckFn}},
+      {"landPrepare", {Needs::Graph, landPrepareFn}},
+      {"portSearch", {Needs::Ports, portSearchFn}},
+      {"port", {Needs::Ports, portFn}},
+      {"portByLocode", {Needs::Ports, portByLocodeFn}},
+      {"portCard", {Needs::Ports, portCardFn}},
+      {"portPoints", {Needs::Ports, portPointsFn}},
+  };
+  return table;
+}
+
+}  // namespace
+
+EngineSession::EngineSession() : s_(std::make_unique<State>()) {
+  voyage::LoadedFacilities shipped = voyage::parseFacilityTable(voyage::shippedFacilityTable());
+  s_->hasFacilities = shipped.ok;
+  if (shipped.ok) s_->facilities = std::move(shipped.table);
+}
+
+EngineSession::~EngineSession() = default;
+
+bool EngineSession::ready() const { return s_->router != nullptr; }
+bool EngineSession::hasPorts() const { return s_->ports.has_value(); }
+
+json EngineSession::load(std::string_view kind, std::string_view bytes) {
+  if (kind == "graph") return loadGraph(bytes);
+  if (kind == "ports") return loadPorts(bytes);
+  if (kind == "seamask") return loadSeaMask(bytes);
+  if (kind == "land") return loadLand(bytes);
+  if (kind == "facilities") return loadFacilities(bytes);
+  return errorAnswer("unknown kind of data '" + std::string(kind) +
+                     "' (graph, ports, seamask, land or facilities)");
+}
+
+json EngineSession::loadGraph(std::string_view jsonText) {
+  engine::GraphLoad loaded = engine::loadLaneGraph(jsonText);
+  if (!loaded.graph) return errorAnswer(loaded.error);
+  State& s = *s_;
+  // The old router and classifier refer to the old graph: they go first.
+  s.classifier.reset();
+  s.router.reset();
+  s.graph = std::make_unique<engine::LaneGraph>(std::move(*loaded.graph));
+  s.router = std::make_unique<engine::VoyageRouter>(*s.graph, [&s] { return s.maskNow(); });
+  s.makeClassifier();
+  s.gates = engine::passageGates(*s.graph);
+  s.families = engine::chokepointFamilies(*s.graph);
+  return {{"nodes", s.graph->nodeCount()},
+          {"edges", s.graph->edgeCount()},
+          {"passages", gateNames(s.gates)},
+          {"families", familyTexts(s.families)}};
+}
+
+json EngineSession::loadPorts(std::string_view jsonText) {
+  voyage::LoadedPorts loaded = voyage::loadPortList(jsonText);
+  if (!loaded.ok) return errorAnswer(loaded.error);
+  s_->ports = std::move(loaded.list);
+  const voyage::PortList& list = *s_->ports;
+  return {{"count", list.ports.size()},
+          {"placeholder", voyage::searchPlaceholder(list)},
+          {"countsText", voyage::portCountsText(list)}};
+}
+
+json EngineSession::loadSeaMask(std::string_view bytes) {
+  engine::SeaMaskDecode decoded = engine::decodeSeaMask(bytes);
+  if (!decoded.mask) {
+    // Whatever mask was in use stays (none at start-up): positions then join at one node.
+    if (!s_->mask) platform::warn(engine::kSeaMaskUnavailable);
+    return errorAnswer(decoded.error);
+  }
+  State& s = *s_;
+  s.mask = std::make_unique<engine::SeaMask>(std::move(*decoded.mask));
+  // Joins and position checks made under another mask (or none) no longer hold.
+  if (s.router) s.router->legBuilder().clearCaches();
+  if (s.graph) s.makeClassifier();
+  return {{"n", s.mask->n}, {"cols", s.mask->cols}, {"rows", s.mask->rows}};
+}
+
+json EngineSession::loadLand(std::string_view geojson) {
+  engine::LandTestBuild built = engine::buildLandTest(geojson);
+  if (!built.test) return errorAnswer(built.error);
+  State& s = *s_;
+  s.land = std::move(built.test);
+  if (s.graph) s.makeClassifier();
+  return {{"built", s.land->built()}};
+}
+
+json EngineSession::loadFacilities(std::string_view jsonText) {
+  voyage::LoadedFacilities loaded = voyage::parseFacilityTable(jsonText);
+  if (!loaded.ok) return errorAnswer(loaded.error);
+  s_->facilities = std::move(loaded.table);
+  s_->hasFacilities = true;
+  return {{"facilities", s_->facilities.facilities.size()},
+          {"ports", s_->facilities.portIds.size()},
+          {"skipped", loaded.skipped}};
+}
+
+std::optional<json> EngineSession::answer(std::string_view fn, const json& args) {
+  const auto it = functions().find(fn);
+  if (it == functions().end()) return std::nullopt;
+  const Function& f = it->second;
+  if (f.needs == Needs::Graph && !s_->router) return errorAnswer(kEngineNotReady);
+  if (f.needs == Needs::Ports && !s_->ports) return errorAnswer(kPortsNotReady);
+  if (!args.is_object()) return errorAnswer(std::string(fn) + ": the arguments must be a JSON object");
+  try {
+    return f.run(*s_, args);
+  } catch (const std::exception& e) {
+    return errorAnswer(std::string(fn) + ": " + e.what());
+  }
+}
+
+EngineSession& engineSession() {
+  static EngineSession session;
+  return session;
+}
+
+std::string loadData(std::string_view kind, std::string_view bytes) {
+  try {
+    // A reader's sentence may quote damaged input: bytes that are not UTF-8 become U+FFFD.
+    return engineSession().load(kind, bytes).dump(-1, ' ', false, json::error_handler_t::replace);
+  } catch (const std::exception& e) {
+    return errorAnswer(std::string("loading ") + std::string(kind) + ": " + e.what()).dump();
+  }
+}
+
+}  // namespace korvanta::binding

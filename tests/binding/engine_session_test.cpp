@@ -1,0 +1,336 @@
+// The page's engine session: loading from bytes, the state checks before and after loading, and
+// the JSON functions on a hand-made graph and on the shipped data (skipped when the data build
+// has not run).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "binding/call_surface.hpp"
+#include "binding/engine_session.hpp"
+#include "engine/sea_mask.hpp"
+#include "platform/diagnostics.hpp"
+#include "voyage/port_card.hpp"
+
+namespace korvanta::binding {
+namespace {
+
+using nlohmann::json;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+// A four-node lane with a canal and a long way round, nodes 0.1° (6 nm) apart on the equator:
+//
+//   a ──10── b ══Suez Canal 20══ c ──10── d
+//   │                                     │
+//   └──────────────── 100 ────────────────┘
+constexpr const char* kCanalGraph = R"({
+  "nodes": {"a": [0, 0], "b": [0, 0.1], "c": [0, 0.2], "d": [0, 0.3]},
+  "edges": [["a", "b", 10], ["b", "c", 20], ["c", "d", 10], ["a", "d", 100]],
+  "passages": {"b|c": "Suez Canal"}
+})";
+
+json stop(const char* id, double lat, double lon, const char* node) {
+  return {{"id", id}, {"lat", lat}, {"lon", lon}, {"node", node}};
+}
+
+json ask(EngineSession& session, const char* fn, json args = json::object()) {
+  std::optional<json> a = session.answer(fn, args);
+  EXPECT_TRUE(a) << fn << " is not a session function";
+  return a ? *a : json();
+}
+
+class RecordingSink final : public platform::DiagnosticsSink {
+ public:
+  void warn(std::string_view message) override { warnings.emplace_back(message); }
+  std::vector<std::string> warnings;
+};
+
+TEST(EngineSession, EveryFunctionRefusesUntilItsDataIsLoaded) {
+  EngineSession session;
+  const json stops = json::array({stop("A", 0, 0, "a"), stop("D", 0, 0.3, "d")});
+  const struct {
+    const char* fn;
+    json args;
+    std::string_view error;
+  } cases[] = {
+      {"voyage", {{"stops", stops}}, kEngineNotReady},
+      {"nm", {{"stops", stops}}, kEngineNotReady},
+      {"extra", {{"stops", stops}, {"name", "Suez Canal"}}, kEngineNotReady},
+      {"snap", {{"lat", 0}, {"lon", 0}}, kEngineNotReady},
+      {"engineInfo", json::object(), kEngineNotReady},
+      {"passageGates", json::object(), kEngineNotReady},
+      {"chokepointFamilies", json::object(), kEngineNotReady},
+      {"positionCheck", {{"lat", 0}, {"lon", 0}}, kEngineNotReady},
+      {"landPrepare", json::object(), kEngineNotReady},
+      {"portSearch", {{"text", "rotterdam"}}, kPortsNotReady},
+      {"port", {{"id", "x"}}, kPortsNotReady},
+      {"portByLocode", {{"locode", "NLRTM"}}, kPortsNotReady},
+      {"portCard", {{"id", "x"}}, kPortsNotReady},
+      {"portPoints", json::object(), kPortsNotReady},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ask(session, c.fn, c.args), json({{"error", c.error}})) << c.fn;
+  EXPECT_FALSE(session.answer("parsePosition", json::object()));  // not the session's
+
+  ASSERT_FALSE(session.loadGraph(kCanalGraph).contains("error"));
+  EXPECT_FALSE(ask(session, "voyage", {{"stops", stops}}).contains("error"));
+  EXPECT_EQ(ask(session, "portPoints"), json({{"error", kPortsNotReady}}));  // ports are their own data set
+}
+
+TEST(EngineSession, ADamagedGraphIsRefusedAndTheSessionTakesTheNextOne) {
+  EngineSession session;
+  for (const char* damaged : {"", "{\"nodes\": {\"a\": [0, 0]", "[1, 2]", R"({"nodes": {"a": [0, 0]}, "edges": [["a", "zz", 1]]})"}) {
+    const json a = session.loadGraph(damaged);
+    ASSERT_TRUE(a.contains("error")) << damaged;
+    EXPECT_THAT(a["error"].get<std::string>(), StartsWith("graph data set")) << damaged;
+    EXPECT_FALSE(session.ready());
+  }
+  const json loaded = session.loadGraph(kCanalGraph);
+  EXPECT_EQ(loaded, json({{"nodes", 4}, {"edges", 4}, {"passages", {"Suez Canal"}}, {"families", {"Via Suez Canal"}}}));
+  ASSERT_TRUE(session.ready());
+
+  // A later damaged graph leaves the working one in place.
+  EXPECT_TRUE(session.loadGraph("{").contains("error"));
+  EXPECT_EQ(ask(session, "engineInfo")["nodes"], 4);
+}
+
+TEST(EngineSession, VoyageNmAndExtraAgreeOnTheCanalGraph) {
+  EngineSession session;
+  ASSERT_FALSE(session.loadGraph(kCanalGraph).contains("error"));
+  const json stops = json::array({stop("A", 0, 0, "a"), stop("D", 0, 0.3, "d")});
+
+  const json route = ask(session, "voyage", {{"stops", stops}, {"withHours", true}, {"speedKn", 10}});
+  EXPECT_DOUBLE_EQ(route["totalNm"].get<double>(), 40);
+  EXPECT_EQ(route["legNm"], json({40.0}));
+  EXPECT_EQ(route["passages"], json({"Suez Canal"}));
+  EXPECT_EQ(route["legPassages"], json({{"Suez Canal"}}));
+  EXPECT_EQ(route["families"], json({"Via Suez Canal"}));
+  EXPECT_EQ(route["legPts"], json({{0.0, 0.0}, {0.3, 0.0}}));  // drawing order: lon, lat
+  EXPECT_EQ(route["wpts"], json({{0.0, 0.0}, {0.0, 0.1}, {0.0, 0.2}, {0.0, 0.3}}));
+  EXPECT_DOUBLE_EQ(route["totalHours"].get<double>(), 4);
+
+  const json blocked = ask(session, "voyage", {{"stops", stops}, {"blocked", {"Suez Canal"}}});
+  EXPECT_DOUBLE_EQ(blocked["totalNm"].get<double>(), 100);
+  EXPECT_EQ(blocked["passages"], json::array());
+  EXPECT_FALSE(blocked.contains("totalHours"));
+
+  EXPECT_EQ(ask(session, "nm", {{"stops", stops}}), route["totalNm"]);
+  EXPECT_EQ(ask(session, "nm", {{"stops", stops}, {"blocked", {"Suez Canal"}}}), blocked["totalNm"]);
+  EXPECT_EQ(ask(session, "extra", {{"stops", stops}, {"name", "Suez Canal"}, {"legNm", route["legNm"]},
+                                   {"legPassages", route["legPassages"]}}),
+            blocked["totalNm"]);
+
+  // Fewer than two stops: no route, no distance.
+  const json one = json::array({stop("A", 0, 0, "a")});
+  EXPECT_EQ(ask(session, "voyage", {{"stops", one}}), json(nullptr));
+  EXPECT_EQ(ask(session, "nm", {{"stops", one}}), json(nullptr));
+  EXPECT_EQ(ask(session, "extra", {{"stops", one}, {"name", "Suez Canal"}}), json(nullptr));
+
+  EXPECT_EQ(ask(session, "snap", {{"lat", 0.01}, {"lon", 0.21}}), json({{"node", "c"}, {"lat", 0.0}, {"lon", 0.2}}));
+  const json gates = ask(session, "passageGates");  // placed between the canal's end nodes
+  ASSERT_EQ(gates.size(), 1u);
+  EXPECT_EQ(gates[0]["name"], "Suez Canal");
+  EXPECT_NEAR(gates[0]["lat"].get<double>(), 0, 1e-9);
+  EXPECT_NEAR(gates[0]["lon"].get<double>(), 0.15, 1e-9);
+  EXPECT_EQ(ask(session, "chokepointFamilies"), json({{{"text", "Via Suez Canal"}, {"keyword", "suez"}}}));
+  // The month of a timed request must be the loaded one.
+  EXPECT_EQ(ask(session, "voyage", {{"stops", stops}, {"withHours", true}, {"speedKn", 12}, {"month", "03"}}),
+            json({{"error", "currents 03 are not loaded (have none)"}}));
+}
+
+TEST(EngineSession, MalformedArgumentsAnswerASentenceNamingTheArgument) {
+  EngineSession session;
+  ASSERT_FALSE(session.loadGraph(kCanalGraph).contains("error"));
+  const struct {
+    const char* fn;
+    json args;
+    const char* error;
+  } cases[] = {
+      {"voyage", {{"stops", "NLRTM"}}, "voyage: stops must be a list"},
+      {"voyage", {{"stops", {stop("A", 0, 0, "a"), 7}}}, "voyage: stops[1]: a stop must be an object"},
+      {"voyage", {{"stops", {stop("A", 91, 0, "a"), stop("D", 0, 0.3, "d")}}}, "voyage: stops[0]: lat must lie within"},
+      {"voyage", {{"stops", {{{"lat", 0}, {"lon", 0}}, stop("D", 0, 0.3, "d")}}}, "voyage: stops[0]: id must be a text"},
+      {"voyage", {{"stops", {stop("A", 0, 0, "a"), stop("D", 0, 0.3, "d")}}, {"blocked", "Suez Canal"}},
+       "voyage: blocked must be a list of texts"},
+      {"voyage", {{"stops", {stop("A", 0, 0, "a"), stop("D", 0, 0.3, "d")}}, {"speedKn", -3}},
+       "voyage: speedKn must be 0 or more"},
+      {"extra", {{"stops", json::array()}}, "extra: name must be a passage name"},
+      {"snap", {{"lat", "north"}}, "snap: lat and lon must be numbers"},
+      {"positionCheck", json::object(), "positionCheck: lat and lon must be numbers"},
+  };
+  for (const auto& c : cases) {
+    const json a = ask(session, c.fn, c.args);
+    ASSERT_TRUE(a.contains("error")) << c.fn << " " << c.args;
+    EXPECT_THAT(a["error"].get<std::string>(), StartsWith(c.error)) << c.args;
+  }
+  EXPECT_THAT(session.load("roads", "{}")["error"].get<std::string>(), HasSubstr("unknown kind of data 'roads'"));
+  // Through the text surface: a function name that is not a text is an unknown function, not a crash.
+  EXPECT_EQ(call(R"({"fn": 3})"), R"({"error":"unknown function: "})");
+}
+
+TEST(EngineSession, AnUnreadableSeaMaskIsLoggedAndTheRouterCarriesOnWithoutOne) {
+  EngineSession session;
+  ASSERT_FALSE(session.loadGraph(kCanalGraph).contains("error"));
+  RecordingSink sink;
+  platform::DiagnosticsSink* previous = platform::setDiagnosticsSink(&sink);
+  const json bad = session.loadSeaMask("KVSX\x01\x14");
+  const json truncated = session.loadSeaMask(std::string("KVSM\x01\x14\x20\x1c\x10\x0e", 10));
+  platform::setDiagnosticsSink(previous);
+  EXPECT_EQ(bad, json({{"error", engine::kSeaMaskUnreadable}}));
+  EXPECT_EQ(truncated, json({{"error", engine::kSeaMaskTrailingBytes}}));
+  EXPECT_THAT(sink.warnings, Contains(std::string(engine::kSeaMaskUnavailable)));
+  EXPECT_EQ(ask(session, "engineInfo")["hasMask"], false);
+  // A free position joins its nearest node.
+  const json r = ask(session, "voyage", {{"stops", {stop("wp:c1", 0.005, 0.01, ""), stop("D", 0, 0.3, "d")}}});
+  ASSERT_TRUE(r.is_object());
+  EXPECT_EQ(r["passages"], json({"Suez Canal"}));
+}
+
+// ---- The shipped data, through the process's session and the text call surface --------------
+
+std::optional<std::string> readData(const char* name) {
+  std::ifstream in(std::filesystem::path(KORVANTA_DATA_ROOT) / "data" / name, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return std::move(s).str();
+}
+
+json callJson(const std::string& fn, json args = json::object()) {
+  args["fn"] = fn;
+  return json::parse(call(args.dump()));
+}
+
+class ShippedSession : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static const bool loaded = [] {
+      for (const char* kind : {"graph", "ports", "seamask", "land"}) {
+        const char* file = std::string_view(kind) == "graph"     ? "graph.json"
+                           : std::string_view(kind) == "ports"   ? "ports.json"
+                           : std::string_view(kind) == "seamask" ? "seamask.bin"
+                                                                 : "land.geojson";
+        const std::optional<std::string> bytes = readData(file);
+        if (!bytes) return false;
+        const json answer = json::parse(loadData(kind, *bytes));
+        EXPECT_FALSE(answer.contains("error")) << kind << ": " << answer;
+        if (answer.contains("error")) return false;
+      }
+      return true;
+    }();
+    loaded_ = loaded;
+  }
+  void SetUp() override {
+    if (!loaded_) GTEST_SKIP() << "no shipped data under " << KORVANTA_DATA_ROOT;
+  }
+  static json portStop(const char* locode) {
+    const json p = callJson("portByLocode", {{"locode", locode}});
+    EXPECT_TRUE(p.is_object()) << locode;
+    return p.value("stop", json());
+  }
+  static double minLat(const json& route) {
+    double m = 90;
+    for (const json& p : route["coords"]) m = std::min(m, p[1].get<double>());
+    return m;
+  }
+  static inline bool loaded_ = false;
+};
+
+TEST_F(ShippedSession, RotterdamToSingaporeThroughSuezAndRoundTheCapeWhenBlocked) {
+  const json stops = json::array({portStop("NLRTM"), portStop("SGSIN")});
+  const json route = callJson("voyage", {{"stops", stops}, {"withHours", true}, {"speedKn", 14}});
+  ASSERT_TRUE(route.contains("totalNm")) << route.dump().substr(0, 200);
+  const double total = route["totalNm"].get<double>();
+  EXPECT_GT(total, 8000);
+  EXPECT_LT(total, 9000);
+  EXPECT_THAT(route["passages"].get<std::vector<std::string>>(), Contains("Suez Canal"));
+  EXPECT_THAT(route["families"].get<std::vector<std::string>>(), Contains("Via Suez Canal"));
+  EXPECT_NEAR(route["totalHours"].get<double>(), total / 14, 1e-6);
+  EXPECT_EQ(route["legPts"][0], json({stops[0]["lon"], stops[0]["lat"]}));
+
+  // "nm" and "extra" price the same voyage as "voyage" does.
+  EXPECT_NEAR(callJson("nm", {{"stops", stops}}).get<double>(), total, 1e-6);
+  const json noSuez = callJson("voyage", {{"stops", stops}, {"blocked", {"Suez Canal"}}});
+  EXPECT_THAT(noSuez["passages"].get<std::vector<std::string>>(), Not(Contains("Suez Canal")));
+  EXPECT_GT(noSuez["totalNm"].get<double>(), total);
+  const json extra = callJson("extra", {{"stops", stops}, {"name", "Suez Canal"}, {"legNm", route["legNm"]},
+                                        {"legPassages", route["legPassages"]}});
+  EXPECT_NEAR(extra.get<double>(), noSuez["totalNm"].get<double>(), 1e-6);
+  EXPECT_NEAR(callJson("nm", {{"stops", stops}, {"blocked", {"Suez Canal"}}}).get<double>(),
+              noSuez["totalNm"].get<double>(), 1e-6);
+
+  // With Suez blocked the shortest way is the Northern Sea Route; blocking the Arctic passages as
+  // well sends the ship round the Cape of Good Hope.
+  const json cape = callJson(
+      "voyage", {{"stops", stops}, {"blocked", {"Suez Canal", "Northeast Passage", "Northwest Passage"}}});
+  EXPECT_LT(minLat(cape), -34.0);
+  EXPECT_GT(cape["totalNm"].get<double>(), 11000);
+}
+
+TEST_F(ShippedSession, EngineInfoReportsWhatWasLoaded) {
+  const json info = callJson("engineInfo");
+  EXPECT_GT(info["nodes"].get<int>(), 1000);
+  EXPECT_GT(info["edges"].get<int>(), 1000);
+  EXPECT_THAT(info["passages"].get<std::vector<std::string>>(), Contains("Suez Canal"));
+  EXPECT_THAT(info["families"].get<std::vector<std::string>>(), Contains("Via Panama Canal"));
+  EXPECT_EQ(info["hasMask"], true);
+  EXPECT_EQ(info["hasLand"], true);
+  EXPECT_EQ(info["ports"], callJson("portPoints").size());
+  EXPECT_EQ(callJson("passageGates").size(), info["passages"].size());
+}
+
+TEST_F(ShippedSession, PositionCheckTellsFarInlandFromOpenSea) {
+  const json sea = callJson("positionCheck", {{"lat", 35.0}, {"lon", -40.0}});  // mid-Atlantic
+  EXPECT_EQ(sea["kind"], "sea");
+  EXPECT_EQ(sea["checked"], true);
+  EXPECT_FALSE(sea.contains("note"));
+  EXPECT_FALSE(sea.contains("refusal"));
+
+  const json inland = callJson("positionCheck", {{"lat", 47.9}, {"lon", 106.9}, {"unit", "km"}});  // Ulaanbaatar
+  EXPECT_EQ(inland["kind"], "inland");
+  EXPECT_GT(inland["joinNm"].get<double>(), 50);
+  EXPECT_THAT(inland["refusal"].get<std::string>(), StartsWith("That position is on land, "));
+  EXPECT_THAT(inland["refusal"].get<std::string>(), HasSubstr(" km from the nearest sea lane. Enter a position at sea."));
+  EXPECT_THAT(inland["note"].get<std::string>(), StartsWith("On land: the route joins the sea lanes "));
+}
+
+TEST_F(ShippedSession, PortSearchRecordsCardAndPoints) {
+  const json rows = callJson("portSearch", {{"text", "rotterdam"}});
+  ASSERT_TRUE(rows.is_array());
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0]["kind"], "port");
+  EXPECT_EQ(rows[0]["code"], "NLRTM");
+  EXPECT_EQ(rows[0]["name"], "Rotterdam");
+  EXPECT_THAT(rows[0]["sub"].get<std::string>(), HasSubstr("Netherlands"));
+  EXPECT_EQ(callJson("portSearch", {{"text", "r"}}), json::array());  // one character: no list
+
+  const json byCode = callJson("portByLocode", {{"locode", "nl rtm"}});
+  const json byId = callJson("port", {{"id", rows[0]["id"]}});
+  EXPECT_EQ(byCode, byId);
+  EXPECT_EQ(byId["countryName"], "Netherlands");
+  EXPECT_FALSE(byId["node"].get<std::string>().empty());
+  EXPECT_EQ(callJson("port", {{"id", "no such port"}}), json(nullptr));
+
+  const json card = callJson("portCard", {{"id", rows[0]["id"]}, {"settings", {{"units", "km"}}}});
+  EXPECT_EQ(card["name"], "Rotterdam");
+  EXPECT_EQ(card["flagCode"], "NL");
+  EXPECT_EQ(card["lines"].back(), std::string(voyage::kCardFooter));
+
+  const json points = callJson("portPoints");
+  const auto it = std::find_if(points.begin(), points.end(), [&](const json& p) { return p[2] == byId["id"]; });
+  ASSERT_NE(it, points.end());
+  EXPECT_EQ(*it, json({byId["lon"], byId["lat"], byId["id"], byId["name"], byId["size"]}));
+}
+
+}  // namespace
+}  // namespace korvanta::binding
