@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Start-up to first page paint of korvanta-desktop on a virtual X display, in milliseconds.
+# Start-up of korvanta-desktop on a virtual X display, in milliseconds: from starting the
+# program until the page reports "page ready" (the chart is up and the start-up screen goes).
 #   bench/desktop_startup.sh [build folder (default build)] [runs (default 10)]
-# Each run starts the program and times until the page's console reports "first paint" (the
-# page logs it from its second animation frame, once the first frame has been drawn); the
-# program is then killed. The first run starts with an empty web-view profile (cold), the
+# The program is killed after each run. The first run starts with an empty web-view profile (cold), the
 # others reuse it (warm). Reports the cold figure and the warm median, p95, min and max.
 # Needs xvfb-run (scripts/setup installs it). A benchmark, not a test: it asserts nothing.
 set -euo pipefail
@@ -17,6 +16,8 @@ measure() {
   [ -f "$DATA_ROOT/bin/data/graph.enc" ] && cp "$DATA_ROOT/bin/data/"*.enc "$scratch/install/data/"
   export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config XDG_DATA_HOME=$scratch/home/.local/share
   export XDG_CACHE_HOME=$scratch/home/.cache
+  mkdir -p "$XDG_CONFIG_HOME/com.korvanta.app"
+  echo '{"online":false,"asked":true,"kind":"bridge"}' >"$XDG_CONFIG_HOME/com.korvanta.app/internet.json"
   local times=() i
   for ((i = 0; i < runs; i++)); do
     local start end="" line pid
@@ -24,12 +25,12 @@ measure() {
     exec 3< <(exec "$scratch/install/korvanta-desktop" 2>&1)
     pid=$!
     while IFS= read -r -t 30 line <&3; do
-      if [[ $line == *"first paint"* ]]; then end=$(date +%s%N); break; fi
+      if [[ $line == *"page ready"* ]]; then end=$(date +%s%N); break; fi
     done
     kill "$pid" 2>/dev/null || true
     exec 3<&-
     wait "$pid" 2>/dev/null || true
-    [ -n "$end" ] || { echo "run $i: no first paint within 30 s" >&2; continue; }
+    [ -n "$end" ] || { echo "run $i: page not ready within 30 s" >&2; continue; }
     times+=($(((end - start) / 1000000)))
   done
   [ ${#times[@]} -gt 1 ] || { echo "not enough runs succeeded" >&2; exit 1; }

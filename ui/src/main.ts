@@ -10,6 +10,7 @@ import {
   wireZoomButtons,
   type PortPoint,
 } from "./chart";
+import { registerSymbolProvider } from "./chart_images";
 import { CoreError, loadCore, type Core } from "./core";
 import { openFirstRun } from "./net/first_run";
 import { installOutsideLinks } from "./net/links";
@@ -233,8 +234,8 @@ async function main(): Promise<void> {
     return;
   }
 
-  // 15. Images the chart asks for are drawn on demand (none of the ids exist yet).
-  map.on("styleimagemissing", () => {});
+  // 15. Symbols the chart asks for are drawn on demand in the current theme's colours.
+  registerSymbolProvider(map, () => document.documentElement.classList.contains("light"));
 
   const app: App = { platform, core, map, graph, portCount, portPlaceholder: (document.getElementById("port-search") as HTMLInputElement).placeholder };
 
