@@ -54,7 +54,7 @@ async function main() {
     await copyFile(join(here, "node_modules/maplibre-gl/dist", f), join(opts.out, f));
   }
   // Plain files of the page: style sheets and the start-up script that runs before the bundle.
-  for (const f of ["style.css", "net.css", "boot.js"]) {
+  for (const f of ["style.css", "net.css", "planner.css", "panels.css", "boot.js"]) {
     if (existsSync(join(here, f))) await copyFile(join(here, f), join(opts.out, f));
   }
 

@@ -18,8 +18,9 @@ export default [
       });
       t.expect(ms !== null, "the ready mark is set");
       console.log(`  page load to start-up screen removed: ${ms} ms`);
+      // The departure row's search field (the port count shows in the via rows' placeholder).
       const placeholder = await page.locator("#port-search").getAttribute("placeholder");
-      t.expect(/^Search \d{1,3}(,\d{3})* ports…$/.test(placeholder ?? ""), `port search placeholder: ${placeholder}`);
+      t.expect(placeholder === "e.g. Cebu", `departure search placeholder: ${placeholder}`);
       const ready = t.logs.find((l) => l.includes("page ready"));
       t.expect(/lane graph \d+ nodes, \d+ edges/.test(ready ?? ""), `engine built: ${ready}`);
       t.expect(!t.logs.some((l) => l.startsWith("pageerror") || l.startsWith("error")), `no page errors: ${t.logs.join(" | ")}`);

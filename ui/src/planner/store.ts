@@ -90,6 +90,8 @@ export interface PlannerState {
   impactCache: Map<string, number>;
   previewAvoid: string | null; // the passage whose detour is being previewed
   message: { text: string; level: "error" | "info" } | null;
+  builderOpen: boolean; // the user unfolded the builder while it matches the active route
+  summaryClosed: boolean; // the summary card was put away ("hsClose")
 }
 
 export function emptyRow(mode: "port" | "coord" = "port"): StopRow {
@@ -116,6 +118,8 @@ export function initialState(speedKn: number, avoid: string[]): PlannerState {
     impactCache: new Map(),
     previewAvoid: null,
     message: null,
+    builderOpen: false,
+    summaryClosed: false,
   };
 }
 
