@@ -141,10 +141,24 @@ export default [
       t.expect(/^\+[\d,]+ nm$/.test(await page.locator("#avoidDelta").innerText()), "avoided delta");
       await page.screenshot({ path: `${t.out}/panels-avoided.png` });
 
+      // Without Suez the shortest way left is the Arctic one; blocking the Bering Strait as well
+      // sends the voyage round the Cape of Good Hope.
+      await page.waitForFunction(() => document.querySelector("#avoidOnRoute")?.getAttribute("aria-busy") === "false", null, { timeout: 30000 });
+      await panel.locator('#avoidOnRoute .pn-row[data-name*="Bering"]').first().click();
+      await page.waitForFunction((b) => {
+        const m = /([\d,]+) nm/.exec(document.querySelector("#voyageSummary")?.textContent ?? "");
+        return m && Number(m[1].replace(/,/g, "")) > b + 500;
+      }, after, { timeout: 20000 });
+      const cape = await total(page);
+      const summary = await page.locator("#voyageSummary").innerText();
+      t.expect(cape > 11000 && cape < 12500, `round the Cape: ${cape} nm`);
+      t.expect(!/Suez|Bering|Panama/.test(summary), `no canal or Arctic strait on the way: ${summary}`);
+      await page.screenshot({ path: `${t.out}/panels-cape.png` });
+
       // The default set in the settings takes the current one.
       const dialog = await openSettings(page);
       await dialog.getByRole("button", { name: "Use current" }).click();
-      await dialog.getByText("1 passage will be avoided in new sessions").waitFor({ timeout: 5000 });
+      await dialog.getByText("2 passages will be avoided in new sessions").waitFor({ timeout: 5000 });
       t.expect((await stored(page)).avoid.some((n) => n.includes("Suez")), "avoid saved");
       await page.keyboard.press("Escape");
 
