@@ -27,7 +27,7 @@ async function settledDistance(page) {
   return page.locator("#hsDist").innerText();
 }
 
-async function planRotterdamSingapore(page) {
+export async function planRotterdamSingapore(page) {
   await choosePort(page, departure(page), "Rotterdam");
   await choosePort(page, arrival(page), "Singapore");
   await page.locator("#go").click();
@@ -321,36 +321,6 @@ export default [
       t.expect(/· 1 stop$/.test(await page.locator("#voyages .tab-line").innerText()), `tab: ${await page.locator("#voyages .tab-line").innerText()}`);
       const names = await page.locator(".pl-row .pl-search").evaluateAll((es) => es.map((e) => e.value));
       t.expect(names.length === 3 && /^Waypoint \d/.test(names[1]), `rows after the drag: ${names.join(" | ")}`);
-    },
-  },
-  {
-    name: "go to route drawn timing",
-    async run(t) {
-      t.installData();
-      t.writeSetting(ASKED);
-      const page = await t.open();
-      await planRotterdamSingapore(page);
-      const routed = [];
-      const drawn = [];
-      for (let i = 0; i < 10; i++) {
-        const [r, d] = await page.evaluate(async () => {
-          performance.clearMarks("plan:go");
-          performance.clearMarks("plan:routed");
-          performance.clearMarks("plan:drawn");
-          document.getElementById("go").click();
-          const t0 = performance.now();
-          while (!performance.getEntriesByName("plan:drawn").length && performance.now() - t0 < 10000) {
-            await new Promise((r) => setTimeout(r, 10));
-          }
-          const go = performance.getEntriesByName("plan:go")[0].startTime;
-          return [performance.getEntriesByName("plan:routed")[0].startTime - go, performance.getEntriesByName("plan:drawn")[0].startTime - go];
-        });
-        routed.push(r);
-        drawn.push(d);
-      }
-      const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
-      console.log(`  Go to route computed: median ${median(routed).toFixed(0)} ms; Go to route drawn (850 ms animation included): median ${median(drawn).toFixed(0)} ms (10 plans)`);
-      t.expect((await page.locator("#voyages .tab").count()) === 11, "every plan opened a route");
     },
   },
 ];
