@@ -32,6 +32,24 @@ std::string text(const json& args, const char* key, std::string fallback = {}) {
   return it->get<std::string>();
 }
 
+// The degree/minute entry form's parts: {ns, latD, latM, ew, lonD, lonM}, texts as typed.
+geo::DMParts dmParts(const json& args) {
+  const auto it = args.find("parts");
+  if (it == args.end() || !it->is_object()) throw std::invalid_argument("missing parts");
+  return {text(*it, "ns", "N"), text(*it, "latD"), text(*it, "latM"), text(*it, "ew", "E"), text(*it, "lonD"), text(*it, "lonM")};
+}
+
+json dmPartsJson(const geo::DMParts& p) {
+  return {{"ns", p.ns}, {"latD", p.latD}, {"latM", p.latM}, {"ew", p.ew}, {"lonD", p.lonD}, {"lonM", p.lonM}};
+}
+
+geo::DMField dmField(const std::string& key) {
+  for (geo::DMField f : {geo::DMField::LatD, geo::DMField::LatM, geo::DMField::LonD, geo::DMField::LonM}) {
+    if (geo::dmFieldKey(f) == key) return f;
+  }
+  throw std::invalid_argument("field must be latD, latM, lonD or lonM");
+}
+
 const std::unordered_map<std::string, Handler>& table() {
   static const std::unordered_map<std::string, Handler> handlers = {
       {"parsePosition",
@@ -60,6 +78,20 @@ const std::unordered_map<std::string, Handler>& table() {
        }},
       {"formatDM", [](const json& a) { return json(geo::formatDM(num(a, "lat"), num(a, "lon"))); }},
       {"formatDecimal", [](const json& a) { return json(geo::formatDecimal(num(a, "lat"), num(a, "lon"))); }},
+      // The entry form: one field's message (null when blank or valid), the whole form read, and
+      // the parts that show a position.
+      {"checkDMField",
+       [](const json& a) {
+         const auto msg = geo::checkDMField(dmField(text(a, "field")), dmParts(a));
+         return msg ? json(*msg) : json(nullptr);
+       }},
+      {"readDMParts",
+       [](const json& a) {
+         const geo::DMRead r = geo::readDMParts(dmParts(a));
+         return r.ok ? json{{"ok", true}, {"lat", r.lat}, {"lon", r.lon}}
+                     : json{{"ok", false}, {"key", std::string(geo::dmFieldKey(r.key))}, {"msg", r.msg}};
+       }},
+      {"dmPartsOf", [](const json& a) { return dmPartsJson(geo::dmPartsOf(num(a, "lat"), num(a, "lon"))); }},
       {"waypointName", [](const json& a) { return json(geo::waypointName(num(a, "lat"), num(a, "lon"))); }},
       {"degMinText",
        [](const json& a) {

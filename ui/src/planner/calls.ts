@@ -10,7 +10,8 @@ export function bindCalls(app: App): void {
   appRef = app;
 }
 
-function call<T>(fn: string, args: Record<string, unknown> = {}): T {
+// One core function by name, for the few the wrappers below do not cover.
+export function call<T>(fn: string, args: Record<string, unknown> = {}): T {
   if (!appRef) throw new Error("the planner starts after start-up");
   return appRef.core.callRaw(fn, args) as T;
 }

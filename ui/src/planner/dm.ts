@@ -1,6 +1,4 @@
-// Degree/minute entry parts: the field checks of the position entry form, as the core's
-// coordinate text reads them (degrees of 1–3 digits; minutes of 1–2 digits with up to two
-// decimals, the first comma taken as the point).
+// Degree/minute entry parts of the position entry form; the core checks and reads them.
 import * as calls from "./calls";
 
 export type DMKey = "latD" | "latM" | "lonD" | "lonM";
@@ -15,66 +13,25 @@ export interface DMParts {
   lonM: string;
 }
 
-function degreesOf(text: string): number | null {
-  return /^\d{1,3}$/.test(text) ? Number(text) : null;
-}
-
-function minutesOf(text: string): number | null {
-  const m = /^(\d{1,2})(?:[.,](\d{0,2}))?$/.exec(text);
-  if (!m) return null;
-  return Number(`${m[1]}.${m[2] || "0"}`);
-}
-
 // The validation message for one field, or null when it is blank or valid.
 export function checkDMField(key: DMKey, parts: DMParts): string | null {
-  const lat = key === "latD" || key === "latM";
-  const text = parts[key].trim();
-  if (text === "") return null;
-  const limit = lat ? 90 : 180;
-  const name = lat ? "Latitude" : "Longitude";
-  if (key === "latD" || key === "lonD") {
-    const d = degreesOf(text);
-    return d === null || d > limit ? `${name} degrees must be 0–${limit}` : null;
-  }
-  const m = minutesOf(text);
-  if (m === null || m >= 60) return `${name} minutes must be 0–59.99 (up to two decimals)`;
-  const d = degreesOf((lat ? parts.latD : parts.lonD).trim());
-  if (d === limit && m !== 0) return `At ${limit}° ${lat ? "latitude" : "longitude"}, minutes must be 0`;
-  return null;
+  return calls.call<string | null>("checkDMField", { field: key, parts });
 }
-
-const BLANK: Record<DMKey, string> = {
-  latD: "Enter the latitude degrees",
-  latM: "Enter the latitude minutes (0 if none)",
-  lonD: "Enter the longitude degrees",
-  lonM: "Enter the longitude minutes (0 if none)",
-};
 
 export type DMRead = { ok: true; lat: number; lon: number } | { ok: false; key: DMKey; msg: string };
 
+// Checks the four fields in order, then asks for the first blank one; otherwise the position.
 export function readDMParts(parts: DMParts): DMRead {
-  for (const key of DM_KEYS) {
-    const msg = checkDMField(key, parts);
-    if (msg) return { ok: false, key, msg };
-  }
-  for (const key of DM_KEYS) if (parts[key].trim() === "") return { ok: false, key, msg: BLANK[key] };
-  let lat = (degreesOf(parts.latD.trim()) ?? 0) + (minutesOf(parts.latM.trim()) ?? 0) / 60;
-  let lon = (degreesOf(parts.lonD.trim()) ?? 0) + (minutesOf(parts.lonM.trim()) ?? 0) / 60;
-  if (parts.ns.trim().toUpperCase() === "S") lat = -lat + 0;
-  if (parts.ew.trim().toUpperCase() === "W") lon = -lon + 0;
-  if (lon === -180) lon = 180;
-  return { ok: true, lat, lon };
+  return calls.call<DMRead>("readDMParts", { parts });
 }
 
 export function dmPartsEmpty(parts: DMParts): boolean {
   return DM_KEYS.every((k) => parts[k].trim() === "");
 }
 
-// Parts that show a position, read off the core's compact degree/minute text.
+// Parts that show a position: whole degrees, minutes with two decimals.
 export function dmPartsOf(lat: number, lon: number): DMParts {
-  const m = /^(\d+)°([\d.]+)'([NS]) (\d+)°([\d.]+)'([EW])$/.exec(calls.formatDM(lat, lon));
-  if (!m) return { ns: lat < 0 ? "S" : "N", latD: "", latM: "", ew: lon < 0 ? "W" : "E", lonD: "", lonM: "" };
-  return { ns: m[3] as string, latD: m[1] as string, latM: m[2] as string, ew: m[6] as string, lonD: m[4] as string, lonM: m[5] as string };
+  return calls.call<DMParts>("dmPartsOf", { lat, lon });
 }
 
 // A pasted "degrees then minutes" for one row: 1–3 digits, then °, - or whitespace, then minutes
