@@ -32,13 +32,19 @@ export function gateTitle(name: string): string {
   return `${name} — click to block / unblock`;
 }
 
+// A square drawing surface of `css` pixels at the images' pixel ratio.
+function surface(css: number): CanvasRenderingContext2D {
+  const c = document.createElement("canvas");
+  c.width = c.height = css * PIXEL_RATIO;
+  const g = c.getContext("2d") as CanvasRenderingContext2D;
+  g.scale(PIXEL_RATIO, PIXEL_RATIO);
+  return g;
+}
+
 // A padlock: a rounded body and a shackle, closed when blocked, open otherwise.
 function lockImage(state: GateState): ImageData {
   const size = 26 * PIXEL_RATIO;
-  const c = document.createElement("canvas");
-  c.width = c.height = size;
-  const g = c.getContext("2d") as CanvasRenderingContext2D;
-  g.scale(PIXEL_RATIO, PIXEL_RATIO);
+  const g = surface(26);
   const { fill, ring } = COLOURS[state];
   // round badge
   g.beginPath();
@@ -70,10 +76,7 @@ function lockImage(state: GateState): ImageData {
 
 function dotImage(state: GateState): ImageData {
   const size = 10 * PIXEL_RATIO;
-  const c = document.createElement("canvas");
-  c.width = c.height = size;
-  const g = c.getContext("2d") as CanvasRenderingContext2D;
-  g.scale(PIXEL_RATIO, PIXEL_RATIO);
+  const g = surface(10);
   const { fill, ring } = COLOURS[state];
   g.beginPath();
   g.arc(5, 5, 4, 0, Math.PI * 2);

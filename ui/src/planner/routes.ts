@@ -80,6 +80,16 @@ function savedHoursOf(a: Answer): number | undefined {
   return calls.savedHours(a.dist.totalHours, a.auto.totalHours) ?? undefined;
 }
 
+// Writes a recomputed answer into an open route.
+function storeAnswer(r: OpenRoute, next: ComputedRoute, avoid: readonly string[], withDist: boolean, answer: Answer): void {
+  r.computed = next;
+  r.blocked = [...avoid].sort();
+  r.opt = withDist;
+  const saved = savedHoursOf(answer);
+  if (saved !== undefined) r.savedHours = saved;
+  else delete r.savedHours;
+}
+
 function failureText(e: unknown): string {
   if (!(e instanceof CoreError)) console.error("plan", e);
   else console.warn(`plan: ${e.message}`);
@@ -303,14 +313,7 @@ export async function recomputeActive(): Promise<void> {
   }
   const before = r.computed.totalNm;
   const next = answer.auto;
-  change(() => {
-    r.computed = next;
-    r.blocked = [...avoid].sort();
-    r.opt = withDist;
-    const saved = savedHoursOf(answer);
-    if (saved !== undefined) r.savedHours = saved;
-    else delete r.savedHours;
-  });
+  change(() => storeAnswer(r, next, avoid, withDist, answer));
   if (Math.abs(next.totalNm - before) > 1) bringIntoView(next.coords);
 }
 
@@ -420,11 +423,6 @@ export async function replaceStops(stops: Stop[]): Promise<void> {
   const next = answer.auto;
   change(() => {
     r.ports = stops;
-    r.computed = next;
-    r.blocked = [...avoid].sort();
-    r.opt = withDist;
-    const saved = savedHoursOf(answer);
-    if (saved !== undefined) r.savedHours = saved;
-    else delete r.savedHours;
+    storeAnswer(r, next, avoid, withDist, answer);
   });
 }
