@@ -73,7 +73,17 @@ on_display() {
     if (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then fail "an inspector listens on port $p"; fi
   done
 
-  sleep 2  # the start-up screen fades out over 600 ms; let the last frame reach the display
+  # The real page then fades its start-up screen out and removes it.
+  if ! grep -qh "page ready: graph" "$work/stdout.log" "$work/stderr.log"; then
+    start=$SECONDS
+    # … and reads the coastline for the position check in its first idle moment.
+    until grep -qh "start-up screen removed" "$work/stdout.log" "$work/stderr.log" &&
+      grep -qh "coastline read" "$work/stdout.log" "$work/stderr.log"; do
+      ((SECONDS - start < 30)) || fail "the start-up screen was not removed within 30 s of the page being ready"
+      sleep 0.2
+    done
+  fi
+  sleep 1  # let the last frame reach the display
   import -window root "$out/desktop-e2e.png" || fail "screenshot failed"
   [ -s "$out/desktop-e2e.png" ] || fail "empty screenshot"
   echo "screenshot: $out/desktop-e2e.png"

@@ -34,7 +34,10 @@ function bootFailed(title?: string, detail?: string): void {
 function bootDone(): void {
   boot.classList.add("done");
   boot.dataset.state = "done";
-  setTimeout(() => boot.remove(), 600);
+  setTimeout(() => {
+    boot.remove();
+    console.info("start-up screen removed");
+  }, 600);
 }
 
 const CHART_THEME_KEY = "korvanta.chartTheme";
