@@ -54,6 +54,7 @@
 #include <utility>
 #include <vector>
 
+#include "binding/json_args.hpp"
 #include "engine/graph_loader.hpp"
 #include "engine/land_test.hpp"
 #include "engine/lane_graph.hpp"
@@ -99,51 +100,13 @@ namespace {
 // Each reader throws std::invalid_argument with a sentence naming the argument; answer() turns it
 // into {"error": "<fn>: <sentence>"}.
 
-const json* field(const json& args, const char* key) {
-  const auto it = args.find(key);
-  return it == args.end() || it->is_null() ? nullptr : &*it;
-}
-
-double number(const json& args, const char* key) {
-  const json* v = field(args, key);
-  if (v == nullptr || !v->is_number()) throw std::invalid_argument(std::string(key) + " must be a number");
-  return v->get<double>();
-}
-
-double numberOr(const json& args, const char* key, double fallback) {
-  return field(args, key) != nullptr ? number(args, key) : fallback;
-}
-
-bool flag(const json& args, const char* key) {
-  const json* v = field(args, key);
-  if (v == nullptr) return false;
-  if (!v->is_boolean()) throw std::invalid_argument(std::string(key) + " must be true or false");
-  return v->get<bool>();
-}
-
-std::string text(const json& args, const char* key, std::string fallback = {}) {
-  const json* v = field(args, key);
-  if (v == nullptr) return fallback;
-  if (!v->is_string()) throw std::invalid_argument(std::string(key) + " must be a text");
-  return v->get<std::string>();
-}
-
-std::vector<std::string> texts(const json& v, const std::string& what) {
-  if (v.is_null()) return {};
-  if (!v.is_array()) throw std::invalid_argument(what + " must be a list of texts");
-  std::vector<std::string> out;
-  out.reserve(v.size());
-  for (const json& e : v) {
-    if (!e.is_string()) throw std::invalid_argument(what + " must be a list of texts");
-    out.push_back(e.get<std::string>());
-  }
-  return out;
-}
-
-std::vector<std::string> textList(const json& args, const char* key) {
-  const json* v = field(args, key);
-  return v != nullptr ? texts(*v, key) : std::vector<std::string>{};
-}
+using args::field;
+using args::flag;
+using args::number;
+using args::numberOr;
+using args::text;
+using args::texts;
+using args::textsOf;
 
 // A position: latitude within ±90°, any finite longitude.
 std::pair<double, double> position(const json& args, const std::string& where) {
@@ -184,7 +147,7 @@ std::vector<engine::RouteStop> stopList(const json& args) {
 
 // Blocked names as the page holds them; stored names of merged passages read as the merged one.
 std::vector<std::string> blockedList(const json& args) {
-  return engine::mergePassageNames(textList(args, "blocked"));
+  return engine::mergePassageNames(texts(args, "blocked"));
 }
 
 // ---- Answers ----------------------------------------------------------------------------------
@@ -384,7 +347,7 @@ json extraFn(State& s, const json& a) {
   std::vector<std::vector<std::string>> legPassages;
   if (const json* v = field(a, "legPassages")) {
     if (!v->is_array()) throw std::invalid_argument("legPassages must be a list of lists of texts");
-    for (const json& e : *v) legPassages.push_back(texts(e, "legPassages"));
+    for (const json& e : *v) legPassages.push_back(textsOf(e, "legPassages"));
   }
   return optionalNumber(s.router->extra(stops, blockedList(a), name, legNm, legPassages));
 }
@@ -442,7 +405,7 @@ json landPrepareFn(State& s, const json& a) {
 json portSearchFn(State& s, const json& a) {
   const std::string input = text(a, "text");
   const geo::CoordFormat coords = geo::coordFormatOf(text(a, "coords", "dm"));
-  const std::vector<std::string> expanded = textList(a, "expanded");
+  const std::vector<std::string> expanded = texts(a, "expanded");
   const std::vector<voyage::SearchHit> hits = voyage::searchPorts(*s.ports, input);
   const std::vector<voyage::SearchRow> rows =
       voyage::searchRows(*s.ports, hits, s.hasFacilities ? &s.facilities : nullptr, expanded, coords);

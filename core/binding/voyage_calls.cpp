@@ -60,6 +60,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "binding/json_args.hpp"
 #include "engine/passage_avoidance.hpp"
 #include "geo/coord_text.hpp"
 #include "voyage/facilities.hpp"
@@ -77,24 +78,14 @@ using voyage::Stop;
 
 // ---- Arguments ---------------------------------------------------------------------------------
 
-const json* field(const json& obj, const char* key) {
-  const auto it = obj.find(key);
-  return it == obj.end() || it->is_null() ? nullptr : &*it;
-}
+using args::field;
+using args::flag;
+using args::number;
+using args::optionalNumber;
+using args::text;
+using args::texts;
 
 [[noreturn]] void bad(const std::string& what) { throw std::invalid_argument(what); }
-
-double number(const json& args, const char* key) {
-  const json* v = field(args, key);
-  if (v == nullptr || !v->is_number() || !std::isfinite(v->get<double>()))
-    bad(std::string(key) + " must be a number");
-  return v->get<double>();
-}
-
-std::optional<double> optionalNumber(const json& args, const char* key) {
-  if (field(args, key) == nullptr) return std::nullopt;
-  return number(args, key);
-}
 
 std::int64_t instant(const json& args, const char* key) {
   const double v = number(args, key);
@@ -106,32 +97,6 @@ int count(const json& args, const char* key) {
   const double v = number(args, key);
   if (v < 0 || v > 2e9 || v != std::floor(v)) bad(std::string(key) + " must be a whole number 0 or more");
   return static_cast<int>(v);
-}
-
-bool flag(const json& args, const char* key, bool fallback) {
-  const json* v = field(args, key);
-  if (v == nullptr) return fallback;
-  if (!v->is_boolean()) bad(std::string(key) + " must be true or false");
-  return v->get<bool>();
-}
-
-std::string text(const json& args, const char* key, std::string fallback = {}) {
-  const json* v = field(args, key);
-  if (v == nullptr) return fallback;
-  if (!v->is_string()) bad(std::string(key) + " must be a text");
-  return v->get<std::string>();
-}
-
-std::vector<std::string> texts(const json& args, const char* key) {
-  std::vector<std::string> out;
-  const json* v = field(args, key);
-  if (v == nullptr) return out;
-  if (!v->is_array()) bad(std::string(key) + " must be a list of texts");
-  for (const json& e : *v) {
-    if (!e.is_string()) bad(std::string(key) + " must be a list of texts");
-    out.push_back(e.get<std::string>());
-  }
-  return out;
 }
 
 geo::DistanceUnit unitArg(const json& args) { return geo::distanceUnitOf(text(args, "unit", "nm")); }

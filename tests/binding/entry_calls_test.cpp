@@ -1,5 +1,5 @@
 // The position entry form and the settings record as the page calls them: JSON in, JSON out.
-#include "binding/call_surface.hpp"
+#include "binding/ask.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -10,11 +10,6 @@ namespace korvanta::binding {
 namespace {
 
 using nlohmann::json;
-
-json ask(const std::string& fn, json args) {
-  args["fn"] = fn;
-  return json::parse(call(args.dump()));
-}
 
 const json kParts = {{"ns", "S"}, {"latD", "33"}, {"latM", "51,5"}, {"ew", "E"}, {"lonD", "151"}, {"lonM", "12.25"}};
 

@@ -1,5 +1,5 @@
 // The planner's functions as the page calls them: JSON text in, JSON text out.
-#include "binding/call_surface.hpp"
+#include "binding/ask.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -10,11 +10,6 @@ namespace korvanta::binding {
 namespace {
 
 using nlohmann::json;
-
-json ask(const std::string& fn, json args) {
-  args["fn"] = fn;
-  return json::parse(call(args.dump()));
-}
 
 const json kRotterdam = {{"id", "rtm"},     {"name", "Rotterdam"},       {"lat", 51.95},
                          {"lon", 4.13},     {"locode", "NLRTM"},         {"country", "NL"},

@@ -1,8 +1,10 @@
 # Browser tests of the real page: Debian's Chromium, headless, driven by playwright-core against
 # korvanta-serve (the embedded page and the desktop's command functions) and the data build's
 # data sets. One CTest test per test file.
-if(TARGET korvanta-serve AND KORVANTA_PAGE)
+if(KORVANTA_PAGE)
   find_program(KORVANTA_NODE node REQUIRED)
+endif()
+if(TARGET korvanta-serve AND KORVANTA_PAGE)
   file(GLOB KORVANTA_PAGE_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.test.mjs)
   foreach(test_file ${KORVANTA_PAGE_TESTS})
     get_filename_component(name ${test_file} NAME_WE)

@@ -77,8 +77,6 @@ function whenIdle(work: () => void, timeoutMs: number, fallbackMs: number): void
   else setTimeout(work, fallbackMs);
 }
 
-const LOAD_FAILED = "load failed";
-
 let coastline: () => void = () => {};
 
 // Reads the coastline into the core now unless that has been done.
@@ -211,7 +209,7 @@ async function main(): Promise<void> {
   void (async () => {
     try {
       const r = await fetch(platform.assetUrl("seamask.bin"));
-      if (!r.ok) throw new Error(`${LOAD_FAILED}: seamask.bin ${r.status}`);
+      if (!r.ok) throw new Error(`failed to load seamask.bin: ${r.status}`);
       core.load("seamask", new Uint8Array(await r.arrayBuffer()));
     } catch (e) {
       // A mask the core cannot read is reported by the core itself.
@@ -224,12 +222,14 @@ async function main(): Promise<void> {
   // 13. Traffic-lane holding: no routeing data is shipped yet, so there is no lane index to
   //     schedule. The coastline for the position check is read once the chart is up (below).
 
-  // 14. The port list and the search field's placeholder.
+  // 14. The port list, and the placeholder of the search fields that show the count (the stop
+  //     form's via rows).
   let portCount = 0;
+  let portPlaceholder = "";
   try {
     const info = core.load("ports", portBytes) as { count: number; placeholder: string };
     portCount = info.count;
-    (document.getElementById("port-search") as HTMLInputElement).placeholder = info.placeholder;
+    portPlaceholder = info.placeholder;
     portBytes = new Uint8Array(0);
   } catch (e) {
     console.error(e instanceof CoreError ? `ports: ${e.message}` : e);
@@ -240,7 +240,7 @@ async function main(): Promise<void> {
   // 15. Symbols the chart asks for are drawn on demand in the current theme's colours.
   registerSymbolProvider(map, () => document.documentElement.classList.contains("light"));
 
-  const app: App = { platform, core, map, graph, portCount, portPlaceholder: (document.getElementById("port-search") as HTMLInputElement).placeholder };
+  const app: App = { platform, core, map, graph, portCount, portPlaceholder };
 
   // 16. The start-up screen goes once the chart has loaded.
   await chartReady;

@@ -440,13 +440,11 @@ export async function createPlatform(deps: BridgeDeps = {}): Promise<Platform> {
   const remoteVoyages = createRemoteVoyages(network, onlineAtStart);
   // 5. Online at start: fetch the desk session in the background; a failure is ignored.
   if (onlineAtStart) void network.session(false);
+  const datasetBytes = async (name: string) => bytesFromBase64((await call("get_data", { name })) as string);
   return {
     kind: "desktop",
-    loadDataset: async <T>(name: string) => {
-      const text = (await call("get_data", { name })) as string;
-      return JSON.parse(new TextDecoder().decode(bytesFromBase64(text))) as T;
-    },
-    loadDatasetBytes: async (name: string) => bytesFromBase64((await call("get_data", { name })) as string),
+    loadDataset: async <T>(name: string) => JSON.parse(new TextDecoder().decode(await datasetBytes(name))) as T,
+    loadDatasetBytes: datasetBytes,
     landSource: async () =>
       new Uint8Array(await (await fetchOk("/data/land.geojson", (s) => `failed to load land.geojson: ${s}`)).arrayBuffer()),
     loadAsset: <T>(path: string) => fetchJson<T>(`/data/${path}`, (s) => `failed to load asset "${path}": ${s}`),
