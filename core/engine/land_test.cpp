@@ -17,6 +17,31 @@ constexpr int kMinBand = -1800;
 constexpr int kMaxBand = 1800;
 constexpr std::size_t kBandCount = kMaxBand - kMinBand + 1;
 
+// Paces work against a deadline, looked at between groups of work: the time is up when a group
+// twice as long as the longest so far would no longer fit (page faults and frees make groups
+// uneven). Without a deadline the time is never up.
+class GroupPacer {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit GroupPacer(const Clock::time_point* deadline)
+      : deadline_(deadline), groupStart_(deadline != nullptr ? Clock::now() : Clock::time_point{}) {}
+
+  // Called after each group.
+  bool timeUp() {
+    if (deadline_ == nullptr) return false;
+    const auto now = Clock::now();
+    longest_ = std::max(longest_, now - groupStart_);
+    if (now + 2 * longest_ > *deadline_) return true;
+    groupStart_ = now;
+    return false;
+  }
+
+ private:
+  const Clock::time_point* deadline_;
+  Clock::time_point groupStart_;
+  Clock::duration longest_{};
+};
+
 // The band slot of a finite latitude: ⌊φ / 0.05⌋, clamped to the bands that exist.
 std::size_t bandSlot(double lat) {
   const double band = std::clamp(std::floor(lat / kLandBandDeg), double{kMinBand}, double{kMaxBand});
@@ -100,8 +125,7 @@ void LandTest::runPass(std::size_t positions, const Clock::time_point* deadline)
   constexpr std::size_t kGroup = 128;           // positions between looks at the clock
   constexpr std::size_t kLargePolygon = 4096;   // positions
   std::size_t group = 0;
-  auto groupStart = deadline != nullptr ? Clock::now() : Clock::time_point{};
-  Clock::duration longestGroup{};
+  GroupPacer pacer(deadline);
   while (at_.polygon < pending_.size()) {
     json& rings = *pending_[at_.polygon];
     if (at_.ring == rings.size()) {
@@ -149,14 +173,10 @@ void LandTest::runPass(std::size_t positions, const Clock::time_point* deadline)
       --positions;
       if (deadline != nullptr && ++group == kGroup) {
         group = 0;
-        const auto now = Clock::now();
-        longestGroup = std::max(longestGroup, now - groupStart);
-        // Page faults and frees make groups uneven: leave room for one twice the longest yet.
-        if (now + 2 * longestGroup > *deadline) {
+        if (pacer.timeUp()) {
           timeUp_ = true;
           return;
         }
-        groupStart = now;
       }
       double lon = 0, lat = 0;
       json& position = ring[at_.position];
@@ -197,20 +217,14 @@ void LandTest::beginTouch() {
 // clock when given a deadline.
 void LandTest::runTouch(std::size_t count, const Clock::time_point* deadline) {
   constexpr std::size_t kTouchGroup = 1024;
-  auto groupStart = deadline != nullptr ? Clock::now() : Clock::time_point{};
-  Clock::duration longestGroup{};
+  GroupPacer pacer(deadline);
   while (count > 0 && edges_.size() < edgeCount_) {
     const std::size_t n = std::min({count, kTouchGroup, edgeCount_ - edges_.size()});
     edges_.resize(edges_.size() + n);
     count -= n;
-    if (deadline != nullptr) {
-      const auto now = Clock::now();
-      longestGroup = std::max(longestGroup, now - groupStart);
-      if (now + 2 * longestGroup > *deadline) {
-        timeUp_ = true;
-        return;
-      }
-      groupStart = now;
+    if (pacer.timeUp()) {
+      timeUp_ = true;
+      return;
     }
   }
   if (edges_.size() == edgeCount_) phase_ = Phase::Fill;
