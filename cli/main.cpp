@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands.hpp"
+#include "korvanta_version.hpp"
 
 namespace {
 
@@ -29,7 +30,7 @@ constexpr Command kCommands[] = {
 };
 
 void printUsage(std::FILE* out) {
-  std::fputs("usage: korvanta COMMAND [ARGS]\n\ncommands:\n", out);
+  std::fputs("usage: korvanta COMMAND [ARGS]\n       korvanta --version\n\ncommands:\n", out);
   for (const Command& c : kCommands) std::fprintf(out, "  %.*s\n", static_cast<int>(c.usage.size()), c.usage.data());
 }
 
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     printUsage(args.empty() ? stderr : stdout);
     return args.empty() ? 2 : 0;
+  }
+  if (args[0] == "--version") {
+    std::printf("korvanta %.*s\n", static_cast<int>(korvanta::kProgramVersion.size()), korvanta::kProgramVersion.data());
+    return 0;
   }
   for (const Command& c : kCommands) {
     if (c.name == args[0]) return c.run(korvanta::cli::Args(args).subspan(1));

@@ -7,11 +7,12 @@
 #include <string_view>
 
 #include "assets.hpp"
+#include "korvanta_version.hpp"
 
 namespace korvanta::host {
 
 inline constexpr std::string_view kProductName = "Korvanta";
-inline constexpr std::string_view kVersion = "1.0.3";
+inline constexpr std::string_view kVersion = korvanta::kProgramVersion;
 // Also the name of the per-user settings folder and of the web view's profile folder.
 inline constexpr std::string_view kIdentifier = "com.korvanta.app";
 inline constexpr std::string_view kDescription = "Korvanta — marine voyage planner";

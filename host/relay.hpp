@@ -26,7 +26,7 @@
 
 namespace korvanta::host {
 
-inline constexpr std::string_view kUserAgent = "KorvantaDesktop/1.0.3";
+inline constexpr std::string_view kUserAgent = korvanta::kDesktopUserAgent;
 static_assert(kUserAgent.substr(16) == kVersion, "the user agent carries the program's version");
 
 // The most of one answer's body that is kept; the rest is dropped without error.

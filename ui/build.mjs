@@ -1,4 +1,4 @@
-// Builds the page into a folder: node ui/build.mjs OUTDIR [--wasm DIR] [--data DIR] [--sourcemap] [--web-domain D]
+// Builds the page into a folder: node ui/build.mjs OUTDIR [--wasm DIR] [--data DIR] [--sourcemap] [--web-domain D] [--version V]
 //
 //   OUTDIR       where index.html, the bundle, the style sheets and the core module go
 //   --wasm DIR   folder holding korvanta_core.js and korvanta_core.wasm (the core's WebAssembly
@@ -6,6 +6,7 @@
 //   --data DIR   folder whose files are copied to OUTDIR/data (land.geojson and friends)
 //   --sourcemap  writes app.js.map beside the bundle (left out of what the host embeds)
 //   --web-domain D  the maker's web site domain (the only host a new-version page may be on)
+//   --version V     the program's version (the build passes the one its CMakeLists.txt sets)
 import * as esbuild from "esbuild";
 import { copyFile, mkdir, readdir } from "node:fs/promises";
 import { existsSync } from "node:fs";
@@ -15,7 +16,7 @@ import { fileURLToPath } from "node:url";
 const here = dirname(fileURLToPath(import.meta.url));
 
 function parseArgs(argv) {
-  const opts = { out: null, wasm: null, data: null, sourcemap: false, webDomain: "" };
+  const opts = { out: null, wasm: null, data: null, sourcemap: false, webDomain: "", version: "" };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === "--wasm" || a === "--data") {
@@ -24,12 +25,14 @@ function parseArgs(argv) {
       opts[a.slice(2)] = resolve(v);
     } else if (a === "--web-domain") {
       opts.webDomain = argv[++i] ?? "";
+    } else if (a === "--version") {
+      opts.version = argv[++i] ?? "";
     } else if (a === "--sourcemap") opts.sourcemap = true;
     else if (a.startsWith("--")) throw new Error(`unknown option: ${a}`);
     else if (opts.out) throw new Error(`unexpected argument: ${a}`);
     else opts.out = resolve(a);
   }
-  if (!opts.out) throw new Error("usage: node build.mjs OUTDIR [--wasm DIR] [--data DIR] [--sourcemap] [--web-domain D]");
+  if (!opts.out) throw new Error("usage: node build.mjs OUTDIR [--wasm DIR] [--data DIR] [--sourcemap] [--web-domain D] [--version V]");
   return opts;
 }
 
@@ -46,7 +49,10 @@ async function main() {
     sourcemap: opts.sourcemap ? "linked" : false,
     outfile: join(opts.out, "app.js"),
     logLevel: "warning",
-    define: opts.webDomain ? { __KORVANTA_WEB_DOMAIN__: JSON.stringify(opts.webDomain) } : {},
+    define: {
+      ...(opts.webDomain ? { __KORVANTA_WEB_DOMAIN__: JSON.stringify(opts.webDomain) } : {}),
+      ...(opts.version ? { __KORVANTA_VERSION__: JSON.stringify(opts.version) } : {}),
+    },
   });
 
   // MapLibre starts its worker from maplibre-gl-worker.mjs next to the bundle.

@@ -32,8 +32,11 @@ endforeach()
 if(NOT DEFINED WEB_DOMAIN)
   set(WEB_DOMAIN "")
 endif()
+if(NOT DEFINED VERSION)
+  message(FATAL_ERROR "build_page.cmake: VERSION is not set")
+endif()
 execute_process(COMMAND ${NODE} ${UI}/build.mjs ${STAGING}/page --wasm ${WASM} --data ${STAGING}/data
-                        --web-domain "${WEB_DOMAIN}"
+                        --web-domain "${WEB_DOMAIN}" --version "${VERSION}"
                 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "ui/build.mjs failed (${rc}); is ui/node_modules installed (cd ui && npm ci)?")

@@ -8,5 +8,9 @@ declare const __KORVANTA_WEB_DOMAIN__: string | undefined;
 export const KORVANTA_WEB_DOMAIN: string =
   typeof __KORVANTA_WEB_DOMAIN__ === "string" && __KORVANTA_WEB_DOMAIN__ !== "" ? __KORVANTA_WEB_DOMAIN__ : "korvanta.app";
 
-// The running version of the desktop program (the host's user agent carries the same).
-export const KORVANTA_VERSION = "1.0.3";
+// The running version of the desktop program (the host's user agent carries the same). The build
+// sets it (__KORVANTA_VERSION__: JSON text) from the project's one version; a page built by hand
+// without it says so.
+declare const __KORVANTA_VERSION__: string | undefined;
+export const KORVANTA_VERSION: string =
+  typeof __KORVANTA_VERSION__ === "string" && __KORVANTA_VERSION__ !== "" ? __KORVANTA_VERSION__ : "0.0.0-dev";
