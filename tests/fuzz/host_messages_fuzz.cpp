@@ -62,12 +62,17 @@ struct Pc {
     install.dir = dirs.root / "install";
   }
 
-  // The same PC for every input.
+  // The same PC for every input: no setting, no lock, nothing saved.
   void reset() {
     std::error_code ec;
-    for (const char* d : {"config", "home", "install"}) fs::remove_all(dirs.root / d, ec);
-    fs::create_directories(dirs.root / "home/Downloads");
-    fs::create_directories(install.dir);
+    fs::remove(dirs.root / "config/com.korvanta.app/internet.json", ec);
+    fs::remove(install.dir / "bridge.lock", ec);
+    const fs::path downloads = *dirs.downloads();
+    if (!fs::is_directory(downloads, ec) || !fs::is_empty(downloads, ec)) {
+      fs::remove_all(downloads, ec);
+      fs::create_directories(downloads);
+    }
+    fs::create_directories(install.dir, ec);
   }
 };
 
