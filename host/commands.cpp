@@ -1,5 +1,6 @@
 #include "commands.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "base64.hpp"
@@ -11,6 +12,32 @@ namespace korvanta::host {
 namespace {
 
 const Json kEmptyArgs = Json::object();
+const Json kNoArgs;
+
+// The deepest nesting of arrays and objects in a JSON text, strings skipped. The text need
+// not be valid JSON: the parser judges that afterwards.
+std::size_t nestingDepth(std::string_view text) {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
 
 Json toJson(const NetState& st) {
   Json j = Json::object();
@@ -147,7 +174,16 @@ Outcome runMessage(const Json& message, HostServices& host) {
   const auto cmd = message.find("cmd");
   if (cmd == message.end() || !cmd->is_string()) return Outcome::failure("a command must name itself in cmd");
   const auto args = message.find("args");
-  return runCommand(cmd->get<std::string>(), args == message.end() ? Json() : *args, host);
+  // Bound, not copied: arguments can be large (file contents) or deep.
+  const Json& named = args == message.end() ? kNoArgs : *args;
+  return runCommand(cmd->get_ref<const std::string&>(), named, host);
+}
+
+PageMessage readPageMessage(std::string_view text) {
+  if (nestingDepth(text) > kMaxMessageDepth) return {Json(), "a command's arguments may not be nested so deeply"};
+  Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (message.is_discarded()) return {Json(), "a command must be an object {cmd, args}"};
+  return {std::move(message), {}};
 }
 
 // ---- commands ----

@@ -79,6 +79,19 @@ Outcome runCommand(std::string_view name, const Json& args, HostServices& host);
 // Runs a call as the page sends it over the channel: {"cmd": name, "args": {...}}.
 Outcome runMessage(const Json& message, HostServices& host);
 
+// The deepest nesting of arrays and objects a page message may have. The page's calls need a
+// handful of levels; a limit keeps a hostile message from exhausting the stack of whatever walks
+// the value afterwards.
+inline constexpr std::size_t kMaxMessageDepth = 32;
+
+// A page message as read from the channel's JSON text: the message, or the text of the error
+// the call fails with (not JSON, or nested deeper than kMaxMessageDepth).
+struct PageMessage {
+  Json message;
+  std::string error;  // empty when read
+};
+PageMessage readPageMessage(std::string_view text);
+
 // Reads the named arguments of one call; a decoding failure throws ArgumentError with the
 // channel's own text ("invalid arguments for <command>: …").
 class ArgumentError : public std::runtime_error {

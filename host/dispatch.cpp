@@ -17,14 +17,14 @@ const Command* asyncCommand(const Json& message) {
 
 }  // namespace
 
-CommandThread dispatchMessage(const Json& message, const HostServices& host, WorkerPool& pool,
+CommandThread dispatchMessage(Json message, const HostServices& host, WorkerPool& pool,
                               std::function<void(Outcome)> done) {
   if (!asyncCommand(message)) {
     HostServices services = host;
     done(runMessage(message, services));
     return CommandThread::Main;
   }
-  pool.submit([message, host, done = std::move(done)] {
+  pool.submit([message = std::move(message), host, done = std::move(done)] {
     HostServices services = host;
     done(runMessage(message, services));
   });

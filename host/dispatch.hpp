@@ -14,7 +14,8 @@ namespace korvanta::host {
 // once: on the calling thread before this returns for a main-thread command (or a message that
 // names no known command), on a worker thread for an asynchronous one. A job still waiting
 // when the pool closes is dropped without calling `done`. Returns where the call runs.
-CommandThread dispatchMessage(const Json& message, const HostServices& host, WorkerPool& pool,
+// The message is taken over (moved into the job), never copied.
+CommandThread dispatchMessage(Json message, const HostServices& host, WorkerPool& pool,
                               std::function<void(Outcome)> done);
 
 }  // namespace korvanta::host

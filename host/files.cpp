@@ -25,6 +25,8 @@ std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
 std::string lastSystemError() { return errorText(errno); }
 
 std::optional<std::string> writeFileWhole(const std::filesystem::path& path, std::string_view bytes) {
+  // The system reads a path only up to a NUL: the file written would not be the one named.
+  if (path.native().find('\0') != std::string::npos) return errorText(EINVAL);
   std::error_code ec;
   std::filesystem::path target = path;
   if (std::filesystem::is_symlink(path, ec)) {

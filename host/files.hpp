@@ -10,8 +10,8 @@
 namespace korvanta::host {
 
 // Writes `bytes` to `path` whole: into a temporary file beside it, then renamed into place, so
-// a failed write leaves any previous file untouched. A symbolic link is written through.
-// Returns the system error text on failure.
+// a failed write leaves any previous file untouched. A symbolic link is written through. A
+// path holding a NUL is refused. Returns the system error text on failure.
 std::optional<std::string> writeFileWhole(const std::filesystem::path& path, std::string_view bytes);
 
 // Reads a whole file; nothing when it cannot be read.

@@ -97,10 +97,14 @@ NetSetting readNetSetting(const AppDirs& dirs) {
 }
 
 bool bridgeLocked(const InstallDir& install) {
+  // Fails closed: whatever keeps the lock file from being checked counts as locked, and so
+  // does a lock that is a symbolic link, whether or not it leads anywhere.
   const auto dir = install.find();
-  if (!dir) return false;
+  if (!dir) return true;
   std::error_code ec;
-  return std::filesystem::exists(*dir / kLockFile, ec);
+  const auto status = std::filesystem::symlink_status(*dir / kLockFile, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return false;
+  return true;
 }
 
 NetState deriveNetState(const NetSetting& setting, bool locked) {

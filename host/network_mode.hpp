@@ -51,6 +51,8 @@ NetSetting parseNetSetting(std::string_view text);
 std::string formatNetSetting(const NetSetting& setting);
 
 NetSetting readNetSetting(const AppDirs& dirs);
+// True when "bridge.lock" is in the install folder, and also whenever that cannot be told (no
+// install folder, an error reading it) or the lock is a symbolic link, dangling or not.
 bool bridgeLocked(const InstallDir& install);
 NetState deriveNetState(const NetSetting& setting, bool locked);
 NetState currentNetState(const AppDirs& dirs, const InstallDir& install);

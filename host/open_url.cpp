@@ -125,6 +125,14 @@ bool endsInNumber(std::string_view host) {
          std::all_of(last.begin() + 2, last.end(), isHexDigit);
 }
 
+// A domain name of at least two labels, none of them empty. One trailing dot (the
+// fully-qualified form, "localhost.") is not a label of its own.
+bool isDomainName(std::string_view host) {
+  if (!host.empty() && host.back() == '.') host.remove_suffix(1);
+  if (host.find('.') == std::string_view::npos) return false;
+  return host.front() != '.' && host.back() != '.' && host.find("..") == std::string_view::npos;
+}
+
 }  // namespace
 
 std::optional<std::string> urlScheme(std::string_view text) {
@@ -209,7 +217,26 @@ std::optional<MailLink> parseMailLink(std::string_view text) {
   out.address = percentDecoded(path);
   out.href = "mailto:";
   appendEncoded(out.href, path, kControlSet);
-  out.href += serialisedTail(rest.substr(pathEnd), kQuerySet);
+  // Of the query only the subject and the body go on (the first of each, in the order given):
+  // other fields could add recipients (to, cc, bcc) or ask the mail program to attach a file.
+  std::string_view query = rest.substr(pathEnd);
+  query = query.substr(0, query.find('#'));
+  if (!query.empty()) query.remove_prefix(1);  // the "?"
+  bool subject = false;
+  bool body = false;
+  char separator = '?';
+  while (!query.empty()) {
+    const std::size_t amp = query.find('&');
+    const std::string_view field = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    const std::string name = percentDecoded(field.substr(0, field.find('=')));
+    bool& seen = equalsNoCase(name, "subject") ? subject : body;
+    if ((!equalsNoCase(name, "subject") && !equalsNoCase(name, "body")) || seen) continue;
+    seen = true;
+    out.href += separator;
+    appendEncoded(out.href, field, kQuerySet);
+    separator = '&';
+  }
   return out;
 }
 
@@ -229,7 +256,7 @@ Result<std::string> checkLink(std::string_view url, const NetState& state, std::
     if (!web) return refused();
     if (state.locked) return R::fail(std::string(kLockedText));
     if (!state.online) return R::fail(std::string(kOfflineLinkText));
-    if (web->ipHost || web->host.find('.') == std::string::npos || web->userInfo || web->port) return refused();
+    if (web->ipHost || !isDomainName(web->host) || web->userInfo || web->port) return refused();
     return R::ok(web->href);
   }
   if (scheme == "mailto") {

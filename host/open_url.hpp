@@ -1,9 +1,9 @@
 // open_url: hands a link to the system's browser or mail program, for a narrow set of
 // addresses only:
-//   https   while Online Mode is on; the host a domain name with a "." (no IP address), no user
-//           name or password, no port but the default;
+//   https   while Online Mode is on; the host a domain name with a "." (no IP address; one
+//           trailing dot does not count), no user name or password, no port but the default;
 //   mailto  to the maker's mail domain only, in every network mode (the mail program, not the
-//           planner, sends the mail).
+//           planner, sends the mail); of the query only "subject" and "body" are passed on.
 // Addresses are read the way a WHATWG URL parser (a browser's address bar) reads them, and the
 // system is handed the normalised form.
 #pragma once
@@ -47,7 +47,8 @@ std::optional<WebAddress> parseWebAddress(std::string_view text);
 // A mailto address as read.
 struct MailLink {
   std::string address;  // the address part (before any "?"), percent-decoded
-  std::string href;     // the normalised address
+  std::string href;     // the normalised address: the address part and the query's subject and
+                        // body, nothing else
 };
 
 // Reads an address whose scheme is mailto.

@@ -8,10 +8,35 @@
 
 namespace korvanta::host {
 
+namespace {
+
+// `text` without control characters (C0, DEL and C1, the latter as UTF-8): no file name holds
+// them, and a NUL would cut the name short where the system reads it.
+std::string withoutControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) continue;
+    if (c == 0xC2 && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) {
+        ++i;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string suggestedFileName(std::string_view name) {
   const auto sep = name.find_last_of("/\\");
   if (sep != std::string_view::npos) name = name.substr(sep + 1);
-  name = trimWhiteSpace(name);
+  const std::string clean = withoutControls(name);
+  name = trimWhiteSpace(clean);
   if (name.empty() || name.front() == '.') return std::string(kDefaultExportName);
   return std::string(name);
 }

@@ -13,8 +13,8 @@ namespace korvanta::host {
 
 inline constexpr std::string_view kDefaultExportName = "voyage.rtz";
 
-// The name the dialog proposes: the part of `name` after its last "/" or "\", trimmed;
-// "voyage.rtz" when that is empty or begins with ".".
+// The name the dialog proposes: the part of `name` after its last "/" or "\", without control
+// characters, trimmed; "voyage.rtz" when that is empty or begins with ".".
 std::string suggestedFileName(std::string_view name);
 
 // The text after the name's last "."; nothing when there is no "." (or nothing follows it).

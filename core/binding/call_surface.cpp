@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "binding/engine_session.hpp"
+#include "binding/json_args.hpp"
 #include "binding/voyage_calls.hpp"
 #include "geo/coord_text.hpp"
 #include "geo/geodesy.hpp"
@@ -23,6 +24,13 @@ double num(const json& args, const char* key) {
   const auto it = args.find(key);
   if (it == args.end() || !it->is_number()) throw std::invalid_argument(std::string("missing number: ") + key);
   return it->get<double>();
+}
+
+// {lat, lon}: a position within ±90° and ±540°.
+geo::LatLon position(const json& args) {
+  const geo::LatLon p{num(args, "lat"), num(args, "lon")};
+  args::checkPosition(p.lat, p.lon, "");
+  return p;
 }
 
 std::string text(const json& args, const char* key, std::string fallback = {}) {
@@ -59,7 +67,8 @@ const std::unordered_map<std::string, Handler>& table() {
        }},
       {"positionText",
        [](const json& a) {
-         return json(geo::positionText(num(a, "lat"), num(a, "lon"), geo::coordFormatOf(text(a, "coords", "dm")),
+         const geo::LatLon p = position(a);
+         return json(geo::positionText(p.lat, p.lon, geo::coordFormatOf(text(a, "coords", "dm")),
                                        text(a, "separator", " ")));
        }},
       // The settings record from the store's texts: {stored: text or null, side: {theme, wxThreshold,
@@ -76,8 +85,9 @@ const std::unordered_map<std::string, Handler>& table() {
                                  sideText("loadline")};
          return json::parse(settings::settingsJson(settings::loadSettings(a.contains("stored") ? text(a["stored"]) : std::nullopt, keys)));
        }},
-      {"formatDM", [](const json& a) { return json(geo::formatDM(num(a, "lat"), num(a, "lon"))); }},
-      {"formatDecimal", [](const json& a) { return json(geo::formatDecimal(num(a, "lat"), num(a, "lon"))); }},
+      {"formatDM", [](const json& a) { const geo::LatLon p = position(a); return json(geo::formatDM(p.lat, p.lon)); }},
+      {"formatDecimal",
+       [](const json& a) { const geo::LatLon p = position(a); return json(geo::formatDecimal(p.lat, p.lon)); }},
       // The entry form: one field's message (null when blank or valid), the whole form read, and
       // the parts that show a position.
       {"checkDMField",
@@ -91,8 +101,9 @@ const std::unordered_map<std::string, Handler>& table() {
          return r.ok ? json{{"ok", true}, {"lat", r.lat}, {"lon", r.lon}}
                      : json{{"ok", false}, {"key", std::string(geo::dmFieldKey(r.key))}, {"msg", r.msg}};
        }},
-      {"dmPartsOf", [](const json& a) { return dmPartsJson(geo::dmPartsOf(num(a, "lat"), num(a, "lon"))); }},
-      {"waypointName", [](const json& a) { return json(geo::waypointName(num(a, "lat"), num(a, "lon"))); }},
+      {"dmPartsOf", [](const json& a) { const geo::LatLon p = position(a); return dmPartsJson(geo::dmPartsOf(p.lat, p.lon)); }},
+      {"waypointName",
+       [](const json& a) { const geo::LatLon p = position(a); return json(geo::waypointName(p.lat, p.lon)); }},
       {"degMinText",
        [](const json& a) {
          return json(geo::degMinText(num(a, "value"), a.value("isLat", true)));

@@ -1,8 +1,8 @@
 // The engine session's loads and functions.
 //
 // Shapes used below:
-//   RouteStop  {id, lat, lon, node?}: id "wp:…" for a free position; lat within ±90; a node that
-//              is empty, absent or unknown is replaced by the nearest one
+//   RouteStop  {id, lat, lon, node?}: id "wp:…" for a free position; lat within ±90, lon within
+//              ±540; a node that is empty, absent or unknown is replaced by the nearest one
 //   Route      {totalNm, legNm: [nm], coords: [[lon, lat]], legPts: [[lon, lat]], passages: [name],
 //              legPassages: [[name]], wpts: [[lat, lon]], legHours?: [h], totalHours?, families: [text]}
 //   Port       {id, name, lat, lon, poi, node?, laneEnd?: [lat, lon], cutoff?, locode?, locodeSrc?,
@@ -108,7 +108,7 @@ using args::text;
 using args::texts;
 using args::textsOf;
 
-// A position: latitude within ±90°, any finite longitude.
+// A position: latitude within ±90°, longitude within ±540°.
 std::pair<double, double> position(const json& args, const std::string& where) {
   const json* la = field(args, "lat");
   const json* lo = field(args, "lon");
@@ -116,8 +116,7 @@ std::pair<double, double> position(const json& args, const std::string& where) {
     throw std::invalid_argument(where + "lat and lon must be numbers");
   const double lat = la->get<double>();
   const double lon = lo->get<double>();
-  if (!(std::abs(lat) <= 90) || !std::isfinite(lon))
-    throw std::invalid_argument(where + "lat must lie within ±90° and lon be finite");
+  args::checkPosition(lat, lon, where);
   return {lat, lon};
 }
 

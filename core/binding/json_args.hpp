@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "geo/geodesy.hpp"
+
 namespace korvanta::binding::args {
 
 using nlohmann::json;
@@ -49,6 +51,12 @@ inline std::string text(const json& args, const char* key, std::string fallback 
   if (v == nullptr) return fallback;
   if (!v->is_string()) throw std::invalid_argument(std::string(key) + " must be a text");
   return v->get<std::string>();
+}
+
+// A position as the planner takes it: latitude within ±90°, longitude within ±540° (one turn
+// either side of the usual range, as unwrapped lines carry them). `where` starts the sentence.
+inline void checkPosition(double lat, double lon, const std::string& where) {
+  if (!geo::validPosition(lat, lon)) throw std::invalid_argument(where + "lat must lie within ±90° and lon within ±540°");
 }
 
 // A list of texts given as a value; null is an empty list.

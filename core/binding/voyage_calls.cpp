@@ -102,10 +102,7 @@ int count(const json& args, const char* key) {
 geo::DistanceUnit unitArg(const json& args) { return geo::distanceUnitOf(text(args, "unit", "nm")); }
 geo::CoordFormat coordsArg(const json& args) { return geo::coordFormatOf(text(args, "coords", "dm")); }
 
-void checkPosition(double lat, double lon, const std::string& where) {
-  if (!(std::abs(lat) <= 90) || !std::isfinite(lon))
-    bad(where + "lat must lie within ±90° and lon be finite");
-}
+using args::checkPosition;
 
 // A pair of numbers [a, b].
 std::pair<double, double> pair(const json& v, const std::string& what) {

@@ -677,6 +677,8 @@ std::optional<double> parseFileCoordinate(std::string_view text) {
   const char letter = rest.size() == 1 ? hemiAt(s.size() - 1) : '\0';
   if (!rest.empty() && letter == '\0') return std::nullopt;
   const double v = decimalValue(whole, frac);
+  // No coordinate lies further out than a longitude may be given (a typo, or a hostile file).
+  if (!(v <= kMaxLonDeg)) return std::nullopt;
   return (negative || letter == 'S' || letter == 'W') ? -v + 0.0 : v;
 }
 

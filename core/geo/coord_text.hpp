@@ -139,7 +139,7 @@ std::string radiansText(double degrees, int decimals = 12);
 // One coordinate from a route file: "DDD MM.mm H" (degrees of one to three digits, whitespace,
 // minutes of one or two digits with optional decimals, a hemisphere letter of either case) or a
 // signed decimal with an optional letter ("S"/"W" force a negative value). None for anything
-// else, and for minutes of 60 or more.
+// else, for minutes of 60 or more, and for a value beyond ±540° (kMaxLonDeg).
 std::optional<double> parseFileCoordinate(std::string_view text);
 
 // ---- Numbers, distances and speeds -------------------------------------------------------------

@@ -79,13 +79,31 @@ double nearestLon(double lon, double ref) {
 }
 
 void unwrapLons(std::vector<LonLat>& line) {
+  // In one step, whatever the distance: k turns of 360° are the fewest that bring the point
+  // within 180° of its predecessor (exactly 180° away stays).
   for (std::size_t i = 1; i < line.size(); ++i) {
     const double prev = line[i - 1].lon;
     double& lon = line[i].lon;
-    while (lon - prev > 180.0) lon -= 360.0;
-    while (prev - lon > 180.0) lon += 360.0;
+    const double d = lon - prev;
+    if (d > 180.0) {
+      lon -= 360.0 * std::ceil((d - 180.0) / 360.0);
+    } else if (d < -180.0) {
+      lon += 360.0 * std::ceil((-d - 180.0) / 360.0);
+    } else {
+      continue;
+    }
+    // Far beyond any real longitude the turns above lose the digits that matter: take the
+    // remainder instead.
+    if (!(std::abs(lon - prev) <= 180.0)) {
+      double r = std::fmod(d, 360.0);
+      if (r > 180.0) r -= 360.0;
+      if (r < -180.0) r += 360.0;
+      lon = prev + r;
+    }
   }
 }
+
+bool validPosition(double lat, double lon) { return std::abs(lat) <= 90.0 && std::abs(lon) <= kMaxLonDeg; }
 
 double gcDistanceNm(double lat1, double lon1, double lat2, double lon2) {
   const double p1 = lat1 * kDegToRad;

@@ -43,6 +43,11 @@ double nearestLon(double lon, double ref);
 // Shifts each point after the first by multiples of 360° to lie within 180° of its predecessor.
 void unwrapLons(std::vector<LonLat>& line);
 
+// The widest longitude a position may be given with: the reduction above maps ±540° exactly.
+inline constexpr double kMaxLonDeg = 540.0;
+// A latitude within ±90° and a longitude within ±kMaxLonDeg (so neither is NaN or infinite).
+bool validPosition(double lat, double lon);
+
 // Haversine distance, nm. Δλ is used unreduced; the clamp to 1 guards antipodal rounding.
 // Plain and allocation-free: the searches call it for every heap push.
 double gcDistanceNm(double lat1, double lon1, double lat2, double lon2);

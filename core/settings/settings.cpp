@@ -261,7 +261,10 @@ Settings normaliseSettings(const json& stored, const Settings& base) {
     s.avoid.clear();
     for (const json& e : *a) {
       if (s.avoid.size() == kMaxAvoid) break;
-      if (e.is_string()) s.avoid.push_back(cutText(e.get_ref<const std::string&>(), SIZE_MAX));
+      // A name longer than any passage's is no passage name (cutting it would not make one).
+      if (e.is_string() && e.get_ref<const std::string&>().size() <= kMaxPassageNameBytes) {
+        s.avoid.push_back(cutText(e.get_ref<const std::string&>(), SIZE_MAX));
+      }
     }
   }
   s.hemi = base.hemi;

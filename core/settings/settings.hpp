@@ -69,6 +69,7 @@ inline constexpr std::array<LayerInfo, 11> kLayers{{
 inline constexpr double kMinSpeedKn = 1, kMaxSpeedKn = 40, kDefaultSpeedKn = 14;
 inline constexpr int kDefaultNavwarnNm = 50, kMaxNavwarnNm = 500;
 inline constexpr std::size_t kMaxAvoid = 200;
+inline constexpr std::size_t kMaxPassageNameBytes = 200;  // longer `avoid` entries are dropped
 inline constexpr std::size_t kVesselNameChars = 64, kCallSignChars = 16, kMmsiChars = 9;
 inline constexpr double kMaxDraftM = 40;
 inline constexpr std::size_t kFileNameChars = 120, kFormatChars = 40;
@@ -140,7 +141,7 @@ struct Settings {
   Rtz rtz;
   Exp exp;
   std::array<bool, kLayers.size()> layers{};  // in kLayers order
-  std::vector<std::string> avoid;    // passage names, ≤ 200
+  std::vector<std::string> avoid;    // passage names, ≤ 200 of ≤ 200 bytes each
   Hemi hemi;
 
   // The flag of a layer by id; false for an unknown id.

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "geo/geodesy.hpp"
+
 namespace korvanta::voyage {
 
 namespace {
@@ -92,7 +94,7 @@ LoadedFacilities parseFacilityTable(std::string_view jsonText) {
       f.name = text("n");
       f.lat = number("la");
       f.lon = number("lo");
-      if (f.id.empty() || !std::isfinite(f.lat) || !std::isfinite(f.lon) || std::abs(f.lat) > 90 ||
+      if (f.id.empty() || !geo::validPosition(f.lat, f.lon) ||
           t.byId.count(f.id) != 0) {
         ++out.skipped;
         continue;

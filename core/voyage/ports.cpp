@@ -83,7 +83,7 @@ std::optional<Port> readPort(const json& e) {
     if (a.is_number() && b.is_number()) {
       const double la = a.get<double>();
       const double lo = b.get<double>();
-      if (std::isfinite(la) && std::isfinite(lo) && std::abs(la) <= 90) p.laneEnd = geo::LatLon{la, lo};
+      if (geo::validPosition(la, lo)) p.laneEnd = geo::LatLon{la, lo};
     }
   }
   p.cutoff = textField(e, "cutoff");

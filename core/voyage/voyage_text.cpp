@@ -241,7 +241,10 @@ OptCard optCard(double distHours, double optHours, std::string_view monthKey) {
   if (saved > kMinSavedHours && distHours > 0) {
     card.faster = true;
     card.saved = shortHoursText(saved);
-    card.percent = geo::fixedText(saved / distHours * 100, 1) + "% faster";
+    // A saving cannot exceed the whole passage; hours that say otherwise (a zero or negative
+    // optimised time, a distance time too small to divide by) show at most 100%.
+    const double percent = std::min(saved / distHours * 100, 100.0);
+    card.percent = geo::fixedText(percent, 1) + "% faster";
     card.note = "Riding " + month + "currents at your set speed.";
   } else {
     card.note = "Already the fastest track for " + month + "currents.";

@@ -144,12 +144,17 @@ void runCall(Desktop& desktop, const PendingCall& pending) {
     return;
   }
   std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_json(pending.message, 0), &g_free);
-  const Json message = text ? Json::parse(text.get(), nullptr, false) : Json();
+  PageMessage read = text ? readPageMessage(text.get()) : PageMessage{};
+  if (!read.error.empty()) {
+    call->outcome = Outcome::failure(std::move(read.error));
+    answerOnMainThread(std::move(call));
+    return;
+  }
   HostServices services{desktop.dirs, desktop.install, *desktop.saveDialog, desktop.urlOpener};
   services.setup.abandon = &desktop.pool.stopping();
   // The callback hands its only reference to the main loop, so that the call is never
   // released on a worker thread.
-  dispatchMessage(message, services, desktop.pool, [call = std::move(call)](Outcome outcome) mutable {
+  dispatchMessage(std::move(read.message), services, desktop.pool, [call = std::move(call)](Outcome outcome) mutable {
     call->outcome = std::move(outcome);
     answerOnMainThread(std::move(call));
   });

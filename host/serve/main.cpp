@@ -11,6 +11,10 @@
 //   GET  /<path>  the embedded asset table, with the desktop's headers
 //   POST /cmd     {cmd, args} -> {ok: true, value} or {ok: false, error}, through the same
 //                 command functions as the desktop's channel
+// Browsers send a cookie of 127.0.0.1 to every port of it, also from pages served by other
+// programs on this PC, so /cmd also needs the request to come from this server's own origin
+// (the Origin header) as JSON (Content-Type application/json, which a page of another origin
+// cannot send without the server's consent); anything else gets 403.
 // index.html gets one extra script (the bridge) in place of its "<!-- host-stub -->" marker: it
 // installs window.webkit.messageHandlers.korvanta over POST /cmd, so that the page talks
 // to the host exactly as it does in the desktop's web view.
@@ -145,6 +149,16 @@ void setAssetHeaders(httplib::Response& res, std::string_view mediaType) {
   if (isHtml(mediaType)) res.set_header("Content-Security-Policy", std::string(kContentSecurityPolicy));
 }
 
+// Compares a secret without letting the time taken tell how much of it matched.
+bool sameSecret(std::string_view given, std::string_view secret) {
+  if (given.size() != secret.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    diff = static_cast<unsigned char>(diff | (static_cast<unsigned char>(given[i]) ^ static_cast<unsigned char>(secret[i])));
+  }
+  return diff == 0;
+}
+
 // True when the Cookie header holds `cookie` ("name=value") as one of its pairs.
 bool carriesCookie(std::string_view header, std::string_view cookie) {
   while (!header.empty()) {
@@ -152,7 +166,7 @@ bool carriesCookie(std::string_view header, std::string_view cookie) {
     std::string_view pair = header.substr(0, end);
     while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
     while (!pair.empty() && pair.back() == ' ') pair.remove_suffix(1);
-    if (pair == cookie) return true;
+    if (sameSecret(pair, cookie)) return true;
     if (end == std::string_view::npos) break;
     header.remove_prefix(end + 1);
   }
@@ -167,6 +181,20 @@ bool isAsync(const Json& message) {
     if (c.name == cmd->get_ref<const std::string&>()) return c.thread == CommandThread::Async;
   }
   return false;
+}
+
+// True when a media type (parameters after ";" aside) is application/json, in any case.
+bool isJsonMediaType(std::string_view type) {
+  type = type.substr(0, type.find(';'));
+  while (!type.empty() && (type.front() == ' ' || type.front() == '\t')) type.remove_prefix(1);
+  while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
+  constexpr std::string_view kJson = "application/json";
+  if (type.size() != kJson.size()) return false;
+  for (std::size_t i = 0; i < type.size(); ++i) {
+    const char c = type[i] >= 'A' && type[i] <= 'Z' ? static_cast<char>(type[i] - 'A' + 'a') : type[i];
+    if (c != kJson[i]) return false;
+  }
+  return true;
 }
 
 int usage() {
@@ -209,7 +237,7 @@ int main(int argc, char** argv) {
   // The gate: the first request brings the secret as ?key=…, gets it back as a cookie and is
   // sent on to the same address without it; every other request must carry the cookie.
   server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
-    if (req.has_param(kKeyParam) && req.get_param_value(kKeyParam) == secret) {
+    if (req.has_param(kKeyParam) && sameSecret(req.get_param_value(kKeyParam), secret)) {
       httplib::Params rest = req.params;
       rest.erase(std::string(kKeyParam));
       res.set_header("Set-Cookie", cookie + "; Path=/; HttpOnly; SameSite=Strict");
@@ -230,17 +258,28 @@ int main(int argc, char** argv) {
     return httplib::Server::HandlerResponse::Handled;
   });
 
+  // This server's own origin, known once the port is bound.
+  std::string ownOrigin;
+
   server.Post("/cmd", [&](const httplib::Request& req, httplib::Response& res) {
-    const Json message = Json::parse(req.body, nullptr, false);
+    res.set_header("Cache-Control", "no-store");
+    if (req.get_header_value("Origin") != ownOrigin || !isJsonMediaType(req.get_header_value("Content-Type"))) {
+      res.status = 403;
+      res.set_content("commands are answered only for the Korvanta page", "text/plain; charset=utf-8");
+      return;
+    }
+    const PageMessage read = readPageMessage(req.body);
+    const Json& message = read.message;
     HostServices services{dirs, install, saveDialog, urlOpener};
     Outcome outcome;
-    if (isAsync(message)) {
+    if (!read.error.empty()) {
+      outcome = Outcome::failure(read.error);
+    } else if (isAsync(message)) {
       outcome = runMessage(message, services);
     } else {
       const std::lock_guard lock(mainThread);
       outcome = runMessage(message, services);
     }
-    res.set_header("Cache-Control", "no-store");
     res.set_content(answerOf(outcome).dump(-1, ' ', false, Json::error_handler_t::replace),
                     "application/json; charset=utf-8");
   });
@@ -276,7 +315,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korvanta-serve: could not bind a loopback port\n");
     return 1;
   }
-  std::printf("http://127.0.0.1:%d/?%s=%s\n", port, kKeyParam, secret.c_str());
+  ownOrigin = "http://127.0.0.1:" + std::to_string(port);
+  std::printf("%s/?%s=%s\n", ownOrigin.c_str(), kKeyParam, secret.c_str());
   std::fflush(stdout);
   if (!server.listen_after_bind()) {
     std::fprintf(stderr, "korvanta-serve: the server stopped with an error\n");

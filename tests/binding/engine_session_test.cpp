@@ -160,6 +160,13 @@ TEST(EngineSession, MalformedArgumentsAnswerASentenceNamingTheArgument) {
       {"voyage", {{"stops", {stop("A", 0, 0, "a"), 7}}}, "voyage: stops[1]: a stop must be an object"},
       {"voyage", {{"stops", {stop("A", 91, 0, "a"), stop("D", 0, 0.3, "d")}}}, "voyage: stops[0]: lat must lie within"},
       {"voyage", {{"stops", {{{"lat", 0}, {"lon", 0}}, stop("D", 0, 0.3, "d")}}}, "voyage: stops[0]: id must be a text"},
+      // Longitudes past one turn either side are refused before any line is unwrapped.
+      {"voyage", {{"stops", {stop("A", 0, 0, "a"), stop("D", 0, 1e300, "d")}}},
+       "voyage: stops[1]: lat must lie within ±90° and lon within ±540°"},
+      {"voyage", {{"stops", {stop("A", 0, -540.001, "a"), stop("D", 0, 0.3, "d")}}}, "voyage: stops[0]: lat must lie"},
+      {"nm", {{"stops", {stop("A", 0, 0, "a"), stop("D", 0, 1e16, "d")}}}, "nm: stops[1]: lat must lie"},
+      {"snap", {{"lat", 0}, {"lon", 541}}, "snap: lat must lie within ±90° and lon within ±540°"},
+      {"positionCheck", {{"lat", 0}, {"lon", -1e9}}, "positionCheck: lat must lie"},
       {"voyage", {{"stops", {stop("A", 0, 0, "a"), stop("D", 0, 0.3, "d")}}, {"blocked", "Suez Canal"}},
        "voyage: blocked must be a list of texts"},
       {"voyage", {{"stops", {stop("A", 0, 0, "a"), stop("D", 0, 0.3, "d")}}, {"speedKn", -3}},

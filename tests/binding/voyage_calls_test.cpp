@@ -86,6 +86,17 @@ TEST(VoyageCalls, RouteLinesAndTabs) {
   EXPECT_EQ(r["legPassages"], (json{json::array()}));
   EXPECT_TRUE(r.contains("totalHours"));
   EXPECT_EQ(ask("straightRoute", {{"points", {{10, 179}}}}), nullptr);
+  // One turn either side is a longitude a line may carry; beyond that the position is refused.
+  EXPECT_EQ(ask("straightRoute", {{"points", {{10, 539}, {10, -539}}}})["coords"], (json{{539, 10}, {541, 10}}));
+  for (const double lon : {540.5, -1e9, 1e16, 1e300}) {
+    EXPECT_EQ(ask("straightRoute", {{"points", {{10, 0}, {10, lon}}}}),
+              (json{{"error", "straightRoute: points[1]: lat must lie within ±90° and lon within ±540°"}}))
+        << lon;
+  }
+  EXPECT_EQ(ask("waypointStop", {{"lat", 0}, {"lon", 1e20}, {"n", 1}}),
+            (json{{"error", "waypointStop: lat must lie within ±90° and lon within ±540°"}}));
+  EXPECT_EQ(ask("waypointName", {{"lat", 0}, {"lon", 1e20}}),
+            (json{{"error", "waypointName: lat must lie within ±90° and lon within ±540°"}}));
 
   EXPECT_EQ(ask("splitLeg", {{"stops", {{0, 0}, {0, 10}, {10, 10}}}, {"lat", 5}, {"lon", 10.3}}), 1);
   EXPECT_EQ(ask("tagPoints", {{"a", {{0, 0}, {5, 0}, {10, 0}}}, {"b", {{0, 0}, {5, 3}, {10, 0}}}}),

@@ -1,9 +1,15 @@
-# A short libFuzzer run over the sea-mask decoder inside the test command; longer runs by hand
-# with scripts/fuzz-seamask SECONDS. Needs clang-14 and libfuzzer-14-dev (scripts/setup).
+# Short libFuzzer runs inside the test command: the sea-mask decoder, and the host's command
+# channel (page messages through the dispatcher); longer runs by hand with scripts/fuzz-seamask
+# SECONDS and scripts/fuzz-host SECONDS. Needs clang-14 and libfuzzer-14-dev (scripts/setup).
 find_program(KORVANTA_CLANGXX14 clang++-14)
 if(KORVANTA_CLANGXX14)
   add_test(NAME fuzz.seamask COMMAND ${CMAKE_SOURCE_DIR}/scripts/fuzz-seamask 20 ${CMAKE_BINARY_DIR}/fuzz)
   set_tests_properties(fuzz.seamask PROPERTIES TIMEOUT 300 LABELS fuzz)
+  if(TARGET korvanta_host_lib)
+    add_test(NAME fuzz.host_messages
+             COMMAND ${CMAKE_SOURCE_DIR}/scripts/fuzz-host 15 ${CMAKE_BINARY_DIR}/fuzz ${CMAKE_BINARY_DIR}/host/generated)
+    set_tests_properties(fuzz.host_messages PROPERTIES TIMEOUT 300 LABELS fuzz)
+  endif()
 else()
   message(WARNING "clang++-14 not found: the sea-mask fuzz test is skipped (run scripts/setup)")
 endif()

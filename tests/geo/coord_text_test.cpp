@@ -497,6 +497,12 @@ TEST(RouteFileText, ParseFileCoordinate) {
       {"", std::nullopt},
       {"-", std::nullopt},
       {"N", std::nullopt},
+      // No coordinate lies beyond the widest longitude a position may carry.
+      {"540", 540.0},
+      {"-540 W", -540.0},
+      {"540.0001", std::nullopt},
+      {"100000000000000000000", std::nullopt},
+      {"-1e300", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

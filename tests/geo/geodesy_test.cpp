@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -132,6 +133,40 @@ TEST(GeodesyEdges, LongitudeConventions) {
   std::vector<LonLat> line{{179, 0}, {-179, 0}, {-170, 1}, {175, 2}};
   unwrapLons(line);
   EXPECT_EQ(line, (std::vector<LonLat>{{179, 0}, {181, 0}, {190, 1}, {175, 2}}));
+}
+
+TEST(GeodesyEdges, UnwrappingTakesOneStepHoweverFarAPointLies) {
+  // Each point lands within 180° of its predecessor by whole turns; exactly 180° away stays.
+  struct Case {
+    double prev, lon, want;
+  };
+  for (const Case c : {Case{0, 540, 180}, Case{0, -540, -180}, Case{0, 900, 180}, Case{0, 200, -160},
+                       Case{0, -200, 160}, Case{10, 370, 10}, Case{170, -170, 190}, Case{-170, 170, -190},
+                       Case{0, 180, 180}, Case{0, -180, -180}, Case{359, -1, 359}, Case{0, 1e9, -80}}) {
+    std::vector<LonLat> line{{c.prev, 0}, {c.lon, 0}};
+    unwrapLons(line);
+    EXPECT_DOUBLE_EQ(line[1].lon, c.want) << c.prev << " " << c.lon;
+  }
+  // Values no position carries still end within reach of their predecessor, at once.
+  for (const double far : {1e16, -1e16, 1e300, -1e300}) {
+    std::vector<LonLat> line{{5, 0}, {far, 0}, {6, 0}};
+    unwrapLons(line);
+    EXPECT_LE(std::abs(line[1].lon - 5), 180.0) << far;
+    EXPECT_LE(std::abs(line[2].lon - line[1].lon), 180.0) << far;
+  }
+  std::vector<LonLat> notANumber{{0, 0}, {std::numeric_limits<double>::infinity(), 0}};
+  unwrapLons(notANumber);  // returns
+  EXPECT_TRUE(std::isnan(notANumber[1].lon));
+}
+
+TEST(GeodesyEdges, PositionsLieWithinNinetyAndOneTurnEitherSide) {
+  EXPECT_TRUE(validPosition(90, 540));
+  EXPECT_TRUE(validPosition(-90, -540));
+  EXPECT_FALSE(validPosition(90.0001, 0));
+  EXPECT_FALSE(validPosition(0, 540.0001));
+  EXPECT_FALSE(validPosition(0, std::nan("")));
+  EXPECT_FALSE(validPosition(std::nan(""), 0));
+  EXPECT_FALSE(validPosition(0, std::numeric_limits<double>::infinity()));
 }
 
 TEST(GeodesyEdges, RhumbAcrossHalfTheWorldTakesTheEasternWay) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "dataset/container.hpp"
+#include "dispatch.hpp"
 #include "host_fixtures.hpp"
 
 namespace korvanta::host {
@@ -76,6 +79,60 @@ TEST(CommandTable, MessagesCarryTheNameAndTheArguments) {
   EXPECT_EQ(runMessage(Json("net_state"), pc.services).error, "a command must be an object {cmd, args}");
   EXPECT_EQ(runMessage({{"args", Json::object()}}, pc.services).error, "a command must name itself in cmd");
   EXPECT_EQ(runMessage({{"cmd", 3}}, pc.services).error, "a command must name itself in cmd");
+}
+
+// Arrays nested `depth` deep, built without recursion.
+Json nestedArrays(std::size_t depth) {
+  Json j = Json::array();
+  for (std::size_t i = 1; i < depth; ++i) {
+    Json outer = Json::array();
+    outer.push_back(std::move(j));
+    j = std::move(outer);
+  }
+  return j;
+}
+
+std::string nestedText(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(CommandTable, DeeplyNestedArgumentsAreNeverCopied) {
+  // A million levels: copying (or printing) them recursively would exhaust any thread's stack.
+  FakePc pc;
+  Json message = Json::object();
+  message["cmd"] = "net_lock";
+  message["args"] = nestedArrays(1'000'000);
+  EXPECT_EQ(runMessage(message, pc.services).error,
+            "invalid arguments for net_lock: expected an object of named arguments");
+  EXPECT_FALSE(std::filesystem::exists(pc.lockFile()));
+
+  // An asynchronous command takes its message over to the worker as it is.
+  WorkerPool pool(1);
+  std::promise<Outcome> answer;
+  message["cmd"] = "net_request";
+  EXPECT_EQ(dispatchMessage(std::move(message), pc.services, pool, [&](Outcome o) { answer.set_value(std::move(o)); }),
+            CommandThread::Async);
+  EXPECT_EQ(answer.get_future().get().error,
+            "invalid arguments for net_request: expected an object of named arguments");
+}
+
+TEST(CommandTable, PageMessagesNestedTooDeeplyAreRefusedBeforeTheyAreRead) {
+  const auto wrap = [](const std::string& args) { return R"({"cmd":"net_state","args":)" + args + "}"; };
+  // The message object itself is one level.
+  const PageMessage deepest = readPageMessage(wrap(nestedText(kMaxMessageDepth - 1)));
+  EXPECT_EQ(deepest.error, "");
+  EXPECT_EQ(deepest.message["cmd"], "net_state");
+  for (const std::string& text : {wrap(nestedText(kMaxMessageDepth)), wrap(nestedText(100'000)),
+                                  wrap(std::string(100'000, '[')), wrap(std::string(100'000, '{'))}) {
+    const PageMessage m = readPageMessage(text);
+    EXPECT_EQ(m.error, "a command's arguments may not be nested so deeply") << text.substr(0, 60);
+    EXPECT_TRUE(m.message.is_null());
+  }
+  // Brackets inside texts are not nesting; escaped quotes do not end a text.
+  const std::string name = R"(\\\")" + std::string(1000, '[');  // an escaped "\" and an escaped quote
+  const PageMessage texts = readPageMessage(R"({"cmd":"get_data","args":{"name":")" + name + R"("}})");
+  EXPECT_EQ(texts.error, "");
+  EXPECT_EQ(texts.message["args"]["name"].get<std::string>().size(), 1002u);
+  EXPECT_EQ(readPageMessage("not json").error, "a command must be an object {cmd, args}");
+  EXPECT_EQ(readPageMessage("").error, "a command must be an object {cmd, args}");
 }
 
 TEST(CommandTable, OptionalArgumentsTreatNullAsAbsent) {

@@ -172,7 +172,8 @@ TEST(NetworkMode, MissingFoldersGiveTheirTexts) {
     pc.install.dir.reset();
     EXPECT_EQ(pc.run("net_lock").error, "could not find the install folder");
     EXPECT_EQ(pc.run("net_choose", {{"kind", "bridge"}, {"lock", true}}).error, "could not find the install folder");
-    EXPECT_EQ(stateJson(pc.run("net_state")), R"({"online":false,"locked":false,"asked":false,"kind":null})");
+    // Without the install folder the lock cannot be looked for: the PC counts as locked.
+    EXPECT_EQ(stateJson(pc.run("net_state")), R"({"online":false,"locked":true,"asked":true,"kind":"bridge"})");
   }
   {
     FakePc pc;
@@ -189,6 +190,38 @@ TEST(NetworkMode, MissingFoldersGiveTheirTexts) {
     // The lock is set before the setting is saved, and stays when the save fails.
     EXPECT_EQ(pc.run("net_lock").error, "could not save the Internet setting: Not a directory");
     EXPECT_TRUE(std::filesystem::exists(pc.lockFile()));
+  }
+}
+
+TEST(NetworkMode, ALockThatCannotBeCheckedCountsAsLocked) {
+  const std::string online = R"({"online":true,"asked":true,"kind":"laptop"})";
+  const std::string locked = R"({"online":false,"locked":true,"asked":true,"kind":"bridge"})";
+  {
+    FakePc pc;  // a bridge.lock that is a symbolic link leading nowhere
+    writeText(pc.settingFile(), online);
+    std::filesystem::create_symlink(pc.scratch / "gone", pc.lockFile());
+    EXPECT_EQ(stateJson(pc.run("net_state")), locked);
+    EXPECT_EQ(networkGate(pc.dirs, pc.install), std::string(kLockedText));
+    EXPECT_EQ(pc.run("net_set_online", {{"online", true}}).error, std::string(kLockedText));
+  }
+  {
+    FakePc pc;  // ... or to a folder
+    writeText(pc.settingFile(), online);
+    std::filesystem::create_symlink(pc.scratch / "config", pc.lockFile());
+    EXPECT_EQ(stateJson(pc.run("net_state")), locked);
+  }
+  {
+    FakePc pc;  // an install folder that cannot be looked into (a loop of links)
+    writeText(pc.settingFile(), online);
+    std::filesystem::create_symlink(pc.scratch / "loop", pc.scratch / "loop");
+    pc.install.dir = pc.scratch / "loop";
+    EXPECT_EQ(stateJson(pc.run("net_state")), locked);
+    EXPECT_EQ(networkGate(pc.dirs, pc.install), std::string(kLockedText));
+  }
+  {
+    FakePc pc;  // no lock, the install folder readable: online as chosen
+    writeText(pc.settingFile(), online);
+    EXPECT_EQ(stateJson(pc.run("net_state")), R"({"online":true,"locked":false,"asked":true,"kind":"laptop"})");
   }
 }
 

@@ -81,6 +81,12 @@ TEST(OpenUrl, WebPagesOnlineFollowTheHostRules) {
       {"https://[::1]/", kRefused},
       {"https://[2001:db8::1]:443/", kRefused},
       {"https://localhost/", kRefused},
+      {"https://localhost./", kRefused},  // one trailing dot is no second label
+      {"https://localhost../", kRefused},
+      {"https://intranet./x", kRefused},
+      {"https://.com/", kRefused},
+      {"https://a..com/", kRefused},
+      {"https://./", kRefused},
       {"https://intranet/", kRefused},
       {"https://exa mple.com/", kRefused},
       {"https://exa%20mple.com/", kRefused},
@@ -190,7 +196,17 @@ TEST(OpenUrl, MailGoesOnlyToTheMakersDomain) {
       {"mailto:a%20b@korvanta.example", kRefused},
       {"mailto:\u00e9@korvanta.example", kRefused},
       {"mailto://info@korvanta.example", kRefused},
-      {"mailto:info@korvanta.example?cc=x@evil.example", "open mailto:info@korvanta.example?cc=x@evil.example"},
+      // Of the query only the subject and the body go on: no other recipients, no attachments.
+      {"mailto:info@korvanta.example?cc=x@evil.example", "open mailto:info@korvanta.example"},
+      {"mailto:info@korvanta.example?bcc=x@evil.example&body=Hi&to=y@evil.example",
+       "open mailto:info@korvanta.example?body=Hi"},
+      {"mailto:info@korvanta.example?attach=/etc/passwd&subject=Plan", "open mailto:info@korvanta.example?subject=Plan"},
+      {"mailto:info@korvanta.example?Attachment=%2Fetc%2Fpasswd", "open mailto:info@korvanta.example"},
+      {"mailto:info@korvanta.example?SUBJECT=a&subject=b&b%6Fdy=c&body=d#frag",
+       "open mailto:info@korvanta.example?SUBJECT=a&b%6Fdy=c"},
+      {"mailto:info@korvanta.example?subject&body=", "open mailto:info@korvanta.example?subject&body="},
+      {"mailto:info@korvanta.example?&&subject=x&", "open mailto:info@korvanta.example?subject=x"},
+      {"mailto:info@korvanta.example?", "open mailto:info@korvanta.example"},
   };
   for (const Case& c : cases) EXPECT_EQ(openOutcome(c.url, Mode::Locked), c.expected) << c.url;
 }

@@ -38,6 +38,11 @@ TEST(SaveExport, DialogIsOpenedWithTheSuggestedNameTypesAndExtension) {
       {"folder/", "voyage.rtz", {{"RTZ file (*.rtz)", "*.rtz"}, all}, "rtz"},
       {"folder/ .x", "voyage.rtz", {{"RTZ file (*.rtz)", "*.rtz"}, all}, "rtz"},
       {"ends with dot.", "ends with dot.", {all}, std::nullopt},
+      // Control characters never reach a file name (a NUL would cut it short).
+      {std::string("plan\0.exe.rtz", 13), "plan.exe.rtz", {{"RTZ file (*.rtz)", "*.rtz"}, all}, "rtz"},
+      {"tab\tline\nfeed\x7f\u0085.gpx", "tablinefeed.gpx", {{"GPX file (*.gpx)", "*.gpx"}, all}, "gpx"},
+      {std::string("\0\x01 \x1f", 4), "voyage.rtz", {{"RTZ file (*.rtz)", "*.rtz"}, all}, "rtz"},
+      {"\n.hidden", "voyage.rtz", {{"RTZ file (*.rtz)", "*.rtz"}, all}, "rtz"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,6 +106,15 @@ TEST(SaveExport, FailuresGiveTheirTexts) {
     pc.dialog.answer = {SaveDialogAnswer::Kind::Chosen, target, {}};
     EXPECT_EQ(pc.run("save_export", {{"name", "a.gpx"}, {"contents", Json::array()}}).error,
               "could not write " + target.string() + ": No such file or directory");
+  }
+  {
+    // A path the system would read only up to its NUL is refused, and nothing is written.
+    FakePc pc;
+    const std::filesystem::path target = (*pc.dirs.down / "a.rtz").string() + std::string("\0.txt", 5);
+    pc.dialog.answer = {SaveDialogAnswer::Kind::Chosen, target, {}};
+    const Outcome o = pc.run("save_export", {{"name", "a.rtz"}, {"contents", bytesJson("data")}});
+    EXPECT_EQ(o.error, "could not write " + target.string() + ": Invalid argument");
+    EXPECT_TRUE(std::filesystem::is_empty(*pc.dirs.down));
   }
   {
     FakePc pc;

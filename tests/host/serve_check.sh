@@ -4,8 +4,9 @@
 # Starts it with a scratch home and an empty install folder, reads the page address from the
 # first line of its output, and checks that only the run's secret (query, then cookie) opens the
 # page and the command endpoint, that index.html carries the command bridge and the page
-# security policy, and that commands answer through the command table (net_state; an unknown
-# command's error; get_data without a data set).
+# security policy, that commands answer through the command table (net_state; an unknown
+# command's error; get_data without a data set) only for this server's own origin and as JSON,
+# and that a message nested too deeply is refused while the server keeps serving.
 set -euo pipefail
 
 serve=$1
@@ -35,14 +36,17 @@ done
 port=${BASH_REMATCH[1]}
 secret=${BASH_REMATCH[2]}
 
-# request METHOD PATH [BODY [COOKIE]]: prints the raw response (headers and body).
+# request METHOD PATH [BODY [COOKIE [ORIGIN [TYPE]]]]: prints the raw response (headers and
+# body). ORIGIN defaults to the server's own ("-" sends none), TYPE to application/json.
 request() {
-  local method=$1 path=$2 body=${3:-} cookie=${4:-}
+  local method=$1 path=$2 body=${3:-} cookie=${4:-} origin=${5:-http://127.0.0.1:$port}
+  local type=${6:-application/json}
   exec 3<>"/dev/tcp/127.0.0.1/$port"
   {
     printf '%s %s HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nConnection: close\r\n' "$method" "$path" "$port"
     [ -n "$cookie" ] && printf 'Cookie: %s\r\n' "$cookie"
-    printf 'Content-Type: application/json\r\nContent-Length: %d\r\n\r\n%s' "${#body}" "$body"
+    [ "$origin" != - ] && printf 'Origin: %s\r\n' "$origin"
+    printf 'Content-Type: %s\r\nContent-Length: %d\r\n\r\n%s' "$type" "${#body}" "$body"
   } >&3
   timeout 10 cat <&3
   exec 3<&-
@@ -84,6 +88,30 @@ answer=$(cmd '{"cmd":"get_data","args":{"name":"graph"}}')
 [[ $answer == '{"ok":false,"error":"read graph.enc: '* ]] || fail "get_data without a data set: $answer"
 answer=$(cmd 'not json')
 [[ $answer == '{"ok":false,"error":'* ]] || fail "a message that is not JSON: $answer"
+answer=$(request POST /cmd '{"cmd":"net_state","args":{}}' "$cookie" http://127.0.0.1:$port 'Application/JSON; charset=utf-8' | tail -n 1)
+[[ $answer == '{"ok":true,'* ]] || fail "JSON with a character set: $answer"
+
+# Only the page of this server may run a command: another origin (another program's page on
+# this PC, which the browser sends the cookie from as well), none, or a body that is not
+# declared JSON (what a page of another origin can send without asking) gets 403.
+lock='{"cmd":"net_lock","args":{}}'
+for origin in "http://127.0.0.1:$((port + 1))" "http://localhost:$port" "null" "http://127.0.0.1:${port}0" -; do
+  answer=$(request POST /cmd "$lock" "$cookie" "$origin")
+  [ "$(status "$answer")" = 403 ] || fail "POST /cmd from origin '$origin': $(head -n 1 <<<"$answer")"
+done
+for type in text/plain application/x-www-form-urlencoded multipart/form-data application/jsonp; do
+  answer=$(request POST /cmd "$lock" "$cookie" "" "$type")
+  [ "$(status "$answer")" = 403 ] || fail "POST /cmd as $type: $(head -n 1 <<<"$answer")"
+done
+[ ! -e "$work/install/bridge.lock" ] || fail "a refused request locked the PC"
+
+# 100,000 nested arrays as arguments: an error answer, and the server goes on serving.
+deep=$(printf '%*s' 100000 '' | tr ' ' '[')$(printf '%*s' 100000 '' | tr ' ' ']')
+answer=$(cmd '{"cmd":"net_request","args":'"$deep"'}')
+[ "$answer" = '{"ok":false,"error":"a command'"'"'s arguments may not be nested so deeply"}' ] ||
+  fail "deeply nested arguments: ${answer:0:200}"
+answer=$(cmd '{"cmd":"net_state","args":{}}')
+[[ $answer == '{"ok":true,'* ]] || fail "net_state after a deeply nested message: $answer"
 
 kill -0 "$pid" 2>/dev/null || fail "korvanta-serve ended while serving"
 echo "korvanta-serve answered at $url"

@@ -151,6 +151,12 @@ TEST(Settings, ListsKeepCanonicalOrderAndTheirLimits) {
   ASSERT_EQ(s.avoid.size(), 200u);
   EXPECT_EQ(s.avoid.front(), "passage 0");
   EXPECT_EQ(s.avoid.back(), "passage 199");
+
+  // An entry longer than any passage name is no passage name: dropped, not kept or cut.
+  const std::string longest(kMaxPassageNameBytes, 'x');
+  const Settings huge = normaliseSettings(
+      json{{"avoid", {"Suez Canal", std::string(2'000'000, 'x'), longest + "y", longest, "Kiel Canal"}}}, Settings{});
+  EXPECT_EQ(huge.avoid, (std::vector<std::string>{"Suez Canal", longest, "Kiel Canal"}));
 }
 
 TEST(Settings, TextsAreCutByCharactersAndCleaned) {

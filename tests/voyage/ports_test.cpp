@@ -35,7 +35,8 @@ TEST(PortRecords, DamagedRecordsAreSkippedAndFieldsCleaned) {
     {"id":"a","name":"Alpha","lat":10,"lon":20,"locode":"nl rtm","country":" NL ","poi":true,"size":"Large",
      "depthM":16.5,"maxVessel":"400 m","restrict":["no_night_entry",3,""],"source":"network","sameAs":"b",
      "tz":"Europe/Amsterdam","node":"n17","laneEnd":[10.1,20.2],"cutoff":"Lake X","locodeSrc":"wpi"},
-    {"id":"b","name":"Beta","lat":1,"lon":190,"locode":"XX1","depthM":0,"poi":"yes","sameAs":null,"node":42},
+    {"id":"b","name":"Beta","lat":1,"lon":190,"locode":"XX1","depthM":0,"poi":"yes","sameAs":null,"node":42,
+     "laneEnd":[1,1e20]},
     {"id":"a","name":"Again","lat":0,"lon":0},
     {"name":"No id","lat":0,"lon":0},
     {"id":"c","lat":91,"lon":0},
@@ -64,6 +65,7 @@ TEST(PortRecords, DamagedRecordsAreSkippedAndFieldsCleaned) {
   EXPECT_FALSE(b.poi);
   EXPECT_FALSE(b.sameAs);
   EXPECT_EQ(b.node, "42");
+  EXPECT_FALSE(b.laneEnd);  // no position lies 1e20° east
 
   EXPECT_EQ(parsePorts("[1,").error, "The port list is not valid JSON.");
   EXPECT_EQ(parsePorts(R"({"ports":[]})").error, "The port list is not a JSON array.");

@@ -192,6 +192,12 @@ TEST(OptCard, FasterOrAlreadyFastest) {
     EXPECT_EQ(same.note, "Already the fastest track for December currents.");
   }
   EXPECT_EQ(optCard(100, 90, "bad").note, "Riding currents at your set speed.");
+  // Hours that cannot be (a saving larger than the passage, a passage time too small to divide
+  // by) never print more than 100%, nor "inf%".
+  EXPECT_EQ(optCard(5e-324, -1, "03").percent, "100.0% faster");
+  EXPECT_EQ(optCard(10, -5, "03").percent, "100.0% faster");
+  EXPECT_EQ(optCard(1e308, -1e308, "03").percent, "100.0% faster");
+  EXPECT_EQ(optCard(10, 0, "03").percent, "100.0% faster");
 
   EXPECT_EQ(savedHours(100.0, 97.5), 2.5);
   EXPECT_EQ(savedHours(100.0, 101.0), 0.0);
