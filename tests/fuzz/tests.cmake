@@ -7,7 +7,8 @@ if(KORVANTA_CLANGXX14)
   set_tests_properties(fuzz.seamask PROPERTIES TIMEOUT 300 LABELS fuzz)
   if(TARGET korvanta_host_lib)
     add_test(NAME fuzz.host_messages
-             COMMAND ${CMAKE_SOURCE_DIR}/scripts/fuzz-host 15 ${CMAKE_BINARY_DIR}/fuzz ${CMAKE_BINARY_DIR}/host/generated)
+             COMMAND ${CMAKE_SOURCE_DIR}/scripts/fuzz-host 15 ${CMAKE_BINARY_DIR}/fuzz ${CMAKE_BINARY_DIR}/host/generated
+                     ${KORVANTA_GENERATED_DIR})
     set_tests_properties(fuzz.host_messages PROPERTIES TIMEOUT 300 LABELS fuzz)
   endif()
 else()
