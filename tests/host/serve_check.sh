@@ -101,7 +101,8 @@ for origin in "http://127.0.0.1:$((port + 1))" "http://localhost:$port" "null" "
 done
 for type in text/plain application/x-www-form-urlencoded multipart/form-data application/jsonp; do
   answer=$(request POST /cmd "$lock" "$cookie" "" "$type")
-  [ "$(status "$answer")" = 403 ] || fail "POST /cmd as $type: $(head -n 1 <<<"$answer")"
+  # 403, or 400 where the server cannot even read the body (multipart without a boundary).
+  [[ $(status "$answer") == 40[03] ]] || fail "POST /cmd as $type: $(head -n 1 <<<"$answer")"
 done
 [ ! -e "$work/install/bridge.lock" ] || fail "a refused request locked the PC"
 
