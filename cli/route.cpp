@@ -162,11 +162,14 @@ PortLookup findPort(const voyage::PortList& ports, std::string_view query) {
   std::string list;
   for (std::size_t i = 0; i < std::min(tied, kMaxTiesListed); ++i) {
     const voyage::Port& p = ports.ports[hits[i].port];
-    list += (i ? "; " : "") + p.name + " (" + (p.locode.empty() ? p.id : p.locode) + ")";
+    if (i) list += "; ";
+    list.append(p.name).append(" (").append(p.locode.empty() ? p.id : p.locode).append(")");
   }
   if (tied > kMaxTiesListed) list += "; …";
-  return {nullptr, "'" + std::string(query) + "' matches " + std::to_string(tied) + " ports equally well: " + list +
-                       ". Give the UN/LOCODE of the one you mean."};
+  std::string error = "'";
+  error.append(query).append("' matches ").append(std::to_string(tied)).append(" ports equally well: ");
+  error.append(list).append(". Give the UN/LOCODE of the one you mean.");
+  return {nullptr, std::move(error)};
 }
 
 bool hasDigit(std::string_view text) {

@@ -162,7 +162,9 @@ TEST_F(RealVoyage, BlockingTheNortheastPassageRemovesEveryArcticShortcut) {
   const ComputedRoute r = plan({port("DEHAM"), port("CNSHA")}, {"Northeast Passage"});
   for (const geo::LonLat& p : r.coords) {
     const double lon = geo::wrapLon(p.lon);
-    if (lon >= 40 || lon <= -170) EXPECT_LE(p.lat, 72.0) << lon;
+    if (lon >= 40 || lon <= -170) {
+      EXPECT_LE(p.lat, 72.0) << lon;
+    }
   }
 }
 
