@@ -1,13 +1,17 @@
 // korvanta route: plans a voyage over the lane graph, as the planner does.
 //
-//   korvanta route FROM TO [VIA…] [--speed KN] [--etd ISO8601] [--avoid NAME]… [--json]
-//                  [--graph FILE] [--ports FILE] [--mask FILE] [--land FILE]
+//   korvanta route FROM TO [VIA…] [--speed KN] [--etd ISO8601] [--avoid NAME]… [--allow-arctic]
+//                  [--json] [--graph FILE] [--ports FILE] [--mask FILE] [--land FILE]
 //
-// Stops are UN/LOCODEs, port ids, port names or typed positions; the voyage sails FROM, the
-// VIA stops in order, then TO. Prints the stops as resolved, the distance, the sea time at the
-// speed, the ETA when an ETD is given, the passages and chokepoint families, and each leg.
-// Exit status: 0 planned, 1 data could not be read, 2 bad usage, an unknown stop or a typed
-// position that is on land far from the sea lanes or cut off from them.
+// Stops are read as the planner reads them: a UN/LOCODE or port id, a typed position, else the
+// port search's best match (several equally good matches are refused and listed). The voyage
+// sails FROM, the VIA stops in order, then TO. The Arctic passages are avoided unless
+// --allow-arctic is given. Prints the stops as resolved, the distance, the sea time at the
+// speed, the ETA when an ETD is given, the passages, the season caution of an Arctic route, and
+// each leg.
+// Exit status: 0 planned, 1 data could not be read, 2 bad usage, an unknown or ambiguous stop, a
+// typed position that is on land far from the sea lanes or cut off from them, or a stop inside
+// the Arctic route limits without --allow-arctic.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -23,6 +27,7 @@
 
 #include "commands.hpp"
 #include "dataset/container.hpp"
+#include "engine/arctic_routes.hpp"
 #include "engine/land_test.hpp"
 #include "engine/passage_avoidance.hpp"
 #include "engine/position_class.hpp"
@@ -31,12 +36,14 @@
 #include "route_data.hpp"
 #include "settings/settings.hpp"
 #include "voyage/name_text.hpp"
+#include "voyage/port_search.hpp"
 
 namespace korvanta::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: korvanta route FROM TO [VIA...] [--speed KN] [--etd ISO8601] [--avoid NAME]... [--json]\n"
+    "usage: korvanta route FROM TO [VIA...] [--speed KN] [--etd ISO8601] [--avoid NAME]... [--allow-arctic]\n"
+    "                      [--json]\n"
     "                      [--graph FILE] [--ports FILE] [--mask FILE] [--land FILE]\n";
 constexpr double kDefaultSpeedKn = settings::kDefaultSpeedKn;
 
@@ -45,6 +52,7 @@ struct RouteOptions {
   double speedKn = kDefaultSpeedKn;
   std::optional<std::int64_t> etdMs;
   std::vector<std::string> avoid;
+  bool allowArctic = false;
   bool json = false;
   std::optional<std::string> graphFile, portsFile, maskFile, landFile;
 };
@@ -99,6 +107,8 @@ bool parseOptions(Args args, RouteOptions& o) {
     std::optional<std::string> v;
     if (a == "--json") {
       o.json = true;
+    } else if (a == "--allow-arctic") {
+      o.allowArctic = true;
     } else if (a == "--speed") {
       if (!(v = value(i, "--speed"))) return false;
       char* end = nullptr;
@@ -133,21 +143,43 @@ bool parseOptions(Args args, RouteOptions& o) {
   return o.stops.size() >= 2;
 }
 
-// A port by id or UN/LOCODE, else by exact name (letters compared without case; the
-// best-ranked of several), else none.
-const voyage::Port* findPort(const voyage::PortList& ports, std::string_view query) {
-  if (const voyage::Port* p = ports.find(query)) return p;
-  const std::string want = voyage::lowerText(voyage::trimText(query));
-  const voyage::Port* best = nullptr;
-  std::int32_t bestBonus = -1;
-  for (std::size_t i = 0; i < ports.ports.size(); ++i) {
-    if (ports.nameKey(i) != want) continue;
-    if (ports.keys[i].staticBonus > bestBonus) {
-      best = &ports.ports[i];
-      bestBonus = ports.keys[i].staticBonus;
-    }
+constexpr std::size_t kMaxTiesListed = 5;
+
+// A stop's port: by id or UN/LOCODE, else the port search's best match. `error` is set when
+// several ports match equally well (they are listed); both are empty when nothing matches.
+struct PortLookup {
+  const voyage::Port* port = nullptr;
+  std::string error;
+};
+
+PortLookup findPort(const voyage::PortList& ports, std::string_view query) {
+  if (const voyage::Port* p = ports.find(query)) return {p, {}};
+  const std::vector<voyage::SearchHit> hits = voyage::searchPorts(ports, query);
+  if (hits.empty()) return {};
+  std::size_t tied = 1;
+  while (tied < hits.size() && hits[tied].score == hits[0].score) ++tied;
+  if (tied == 1) return {&ports.ports[hits[0].port], {}};
+  std::string list;
+  for (std::size_t i = 0; i < std::min(tied, kMaxTiesListed); ++i) {
+    const voyage::Port& p = ports.ports[hits[i].port];
+    if (i) list += "; ";
+    list.append(p.name).append(" (").append(p.locode.empty() ? p.id : p.locode).append(")");
   }
-  return best;
+  if (tied > kMaxTiesListed) list += "; …";
+  std::string error = "'";
+  error.append(query).append("' matches ").append(std::to_string(tied)).append(" ports equally well: ");
+  error.append(list).append(". Give the UN/LOCODE of the one you mean.");
+  return {nullptr, std::move(error)};
+}
+
+bool hasDigit(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The month (1–12, UTC) of an instant in ms since the epoch.
+int utcMonth(std::int64_t ms) {
+  const date::sys_days day = std::chrono::floor<date::days>(date::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(ms)));
+  return static_cast<int>(static_cast<unsigned>(date::year_month_day(day).month()));
 }
 
 std::string stopLabel(const ResolvedStop& s) {
@@ -208,7 +240,13 @@ int routeCommand(Args args) {
   for (const std::string& q : order) {
     ResolvedStop r;
     r.query = q;
-    if (const voyage::Port* p = findPort(*ports, q)) {
+    const geo::ParsedPosition pos = geo::parsePosition(q);
+    const PortLookup found = pos.ok ? PortLookup{} : findPort(*ports, q);
+    if (!found.error.empty()) {
+      std::fprintf(stderr, "korvanta route: %s\n", found.error.c_str());
+      return 2;
+    }
+    if (const voyage::Port* p = found.port) {
       r.name = p->name.empty() ? p->id : p->name;
       r.locode = p->locode;
       r.stop.id = p->id;
@@ -216,9 +254,10 @@ int routeCommand(Args args) {
       r.stop.lon = p->laneEnd ? p->laneEnd->lon : p->lon;
       r.stop.node = p->node;
     } else {
-      const geo::ParsedPosition pos = geo::parsePosition(q);
       if (!pos.ok) {
-        std::fprintf(stderr, "korvanta route: no port, UN/LOCODE or position matches '%s'\n", q.c_str());
+        // Text with figures was meant as a position: the reader says what is wrong with it.
+        if (hasDigit(q)) std::fprintf(stderr, "korvanta route: '%s': %s\n", q.c_str(), pos.msg.c_str());
+        else std::fprintf(stderr, "korvanta route: no port, UN/LOCODE or position matches '%s'\n", q.c_str());
         return 2;
       }
       r.typed = true;
@@ -266,16 +305,25 @@ int routeCommand(Args args) {
   engine::VoyageRouter router(*graph, maskGetter);
   engine::VoyageQuery query;
   for (const ResolvedStop& s : stops) query.stops.push_back(s.stop);
-  query.blocked = engine::mergePassageNames(o.avoid);
-  std::sort(query.blocked.begin(), query.blocked.end());
+  const std::vector<std::string> userBlocked = engine::mergePassageNames(o.avoid);
+  query.blocked = engine::effectiveBlocked(userBlocked, *graph, o.allowArctic);
   query.withHours = true;
   query.speedKn = o.speedKn;
   const std::vector<engine::PassageGate> gates = engine::passageGates(*graph);
-  for (const std::string& name : query.blocked) {
+  for (const std::string& name : userBlocked) {
     if (std::none_of(gates.begin(), gates.end(), [&](const engine::PassageGate& g) { return g.name == name; })) {
       std::fprintf(stderr, "korvanta route: '%s' is not a passage of the lane graph (see korvanta passages)\n",
                    name.c_str());
       return 2;
+    }
+  }
+  if (!o.allowArctic) {
+    for (const ResolvedStop& s : stops) {
+      if (std::optional<std::string> passage = engine::arcticPassageAt(*graph, router.resolve(s.stop).node)) {
+        std::fprintf(stderr, "korvanta route: %s\n",
+                     engine::arcticRefusalText(stopLabel(s), *passage, engine::AllowHint::CommandLine).c_str());
+        return 2;
+      }
     }
   }
   engine::VoyageAnswer answer = router.voyage(query);
@@ -286,6 +334,10 @@ int routeCommand(Args args) {
   const engine::ComputedRoute& route = *answer.route;
   const std::vector<std::string> families = engine::familiesOf(route.passages, engine::chokepointFamilies(*graph));
   for (std::size_t i = 0; i < stops.size(); ++i) stops[i].stop = router.resolve(stops[i].stop);
+  const std::int64_t departMs = o.etdMs ? *o.etdMs
+                                        : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::string caution = engine::arcticSeasonCaution(route.passages, utcMonth(departMs));
 
   if (o.json) {
     nlohmann::json out;
@@ -298,6 +350,8 @@ int routeCommand(Args args) {
     out["speedKn"] = o.speedKn;
     out["blocked"] = query.blocked;
     out["families"] = families;
+    out["allowArctic"] = o.allowArctic;
+    if (!caution.empty()) out["caution"] = caution;
     out["route"] = routeJson(route);
     if (o.etdMs && route.totalHours) {
       out["etd"] = *o.etdMs;
@@ -309,8 +363,10 @@ int routeCommand(Args args) {
 
   for (std::size_t i = 0; i < stops.size(); ++i) {
     const char* role = i == 0 ? "From" : i + 1 == stops.size() ? "To" : "Via";
-    std::printf("%-5s %s  %s\n", role, stopLabel(stops[i]).c_str(),
-                geo::positionText(stops[i].stop.lat, stops[i].stop.lon).c_str());
+    // A typed position is its own label: printed once.
+    if (stops[i].typed) std::printf("%-5s %s\n", role, stopLabel(stops[i]).c_str());
+    else std::printf("%-5s %s  %s\n", role, stopLabel(stops[i]).c_str(),
+                     geo::positionText(stops[i].stop.lat, stops[i].stop.lon).c_str());
   }
   const double hours = route.totalHours.value_or(0);
   std::printf("Distance  %s\n", geo::distanceText(route.totalNm, geo::DistanceUnit::Nm).c_str());
@@ -327,10 +383,13 @@ int routeCommand(Args args) {
   std::string passages;
   for (const std::string& n : route.passages) passages += (passages.empty() ? "" : ", ") + n;
   std::printf("Passages  %s\n", passages.empty() ? "none" : passages.c_str());
-  for (const std::string& f : families) std::printf("%s\n", f.c_str());
+  if (!o.allowArctic) std::printf("Arctic    passages avoided by default (add --allow-arctic to allow them)\n");
+  if (!caution.empty()) std::printf("Caution   %s\n", caution.c_str());
   for (std::size_t l = 0; l < route.legNm.size(); ++l) {
     std::string names;
-    for (const std::string& n : route.legPassages[l]) names += (names.empty() ? "" : ", ") + n;
+    // A voyage of one leg has its passages on the Passages line already.
+    if (route.legNm.size() > 1)
+      for (const std::string& n : route.legPassages[l]) names += (names.empty() ? "" : ", ") + n;
     std::printf("Leg %zu  %s → %s  %s  %s%s%s\n", l + 1, stopLabel(stops[l]).c_str(), stopLabel(stops[l + 1]).c_str(),
                 geo::distanceText(route.legNm[l], geo::DistanceUnit::Nm).c_str(),
                 hoursText(route.legHours ? (*route.legHours)[l] : 0).c_str(), names.empty() ? "" : "  ", names.c_str());

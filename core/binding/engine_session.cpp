@@ -10,13 +10,19 @@
 //              sameAs?, stop: RouteStop (at the lane end when there is one)}; empty texts left out
 //   Note       {level: "caution" | "alert", text} | null
 //   blocked    [name], stored names of merged passages read as the merged one
+//   allowArctic  false (default): the Arctic passages are avoided as well (see "defaultAvoid")
 //
 // | fn                   | arguments                                        | answer                                  |
 // |----------------------|--------------------------------------------------|-----------------------------------------|
-// | "voyage"             | {stops: [RouteStop], blocked?, useOpt?,          | Route | null (fewer than two stops)     |
-// |                      |  withHours?, speedKn? (≥ 0), month?}             |  | {error} (month not loaded)           |
-// | "nm"                 | {stops, blocked?}                                | total nm | null                         |
-// | "extra"              | {stops, blocked?, name, legNm?, legPassages?}    | total nm with `name` blocked too | null |
+// | "voyage"             | {stops: [RouteStop], blocked?, allowArctic?,     | Route | null (fewer than two stops)     |
+// |                      |  useOpt?, withHours?, speedKn? (≥ 0), month?}    |  | {error} (month not loaded)           |
+// | "nm"                 | {stops, blocked?, allowArctic?}                  | total nm | null                         |
+// | "extra"              | {stops, blocked?, allowArctic?, name, legNm?,    | total nm with `name` blocked too | null |
+// |                      |  legPassages?}                                   |                                         |
+// | "defaultAvoid"       | {allowArctic?}                                   | [{name, reason}] avoided by default     |
+// | "arcticRefusal"      | {stops: [RouteStop + title?], allowArctic?,      | text | null: the first stop that lies   |
+// |                      |  hint?: "settings" | "cli"}                      |  inside the Arctic route limits         |
+// | "seasonCaution"      | {passages: [name], month: 1…12}                  | text | null                             |
 // | "snap"               | {lat, lon}                                       | {node, lat, lon} | null                 |
 // | "engineInfo"         | {}                                               | {nodes, edges, passages: [name],        |
 // |                      |                                                  |  families: [text], hasMask, hasLand,    |
@@ -55,6 +61,7 @@
 #include <vector>
 
 #include "binding/json_args.hpp"
+#include "engine/arctic_routes.hpp"
 #include "engine/graph_loader.hpp"
 #include "engine/land_test.hpp"
 #include "engine/lane_graph.hpp"
@@ -144,9 +151,10 @@ std::vector<engine::RouteStop> stopList(const json& args) {
   return stops;
 }
 
-// Blocked names as the page holds them; stored names of merged passages read as the merged one.
-std::vector<std::string> blockedList(const json& args) {
-  return engine::mergePassageNames(texts(args, "blocked"));
+// Blocked names as the page holds them (stored names of merged passages read as the merged one),
+// plus the passages avoided by default unless `allowArctic`.
+std::vector<std::string> blockedList(const json& args, const engine::LaneGraph& graph) {
+  return engine::effectiveBlocked(engine::mergePassageNames(texts(args, "blocked")), graph, flag(args, "allowArctic"));
 }
 
 // ---- Answers ----------------------------------------------------------------------------------
@@ -318,7 +326,7 @@ struct Function {
 json voyageFn(State& s, const json& a) {
   engine::VoyageQuery q;
   q.stops = stopList(a);
-  q.blocked = blockedList(a);
+  q.blocked = blockedList(a, *s.graph);
   q.useOpt = flag(a, "useOpt");
   q.withHours = flag(a, "withHours") || q.useOpt;
   q.speedKn = numberOr(a, "speedKn", 0);
@@ -329,7 +337,7 @@ json voyageFn(State& s, const json& a) {
   return answer.route ? routeJson(*answer.route, s.families) : json(nullptr);
 }
 
-json nmFn(State& s, const json& a) { return optionalNumber(s.router->nm(stopList(a), blockedList(a))); }
+json nmFn(State& s, const json& a) { return optionalNumber(s.router->nm(stopList(a), blockedList(a, *s.graph))); }
 
 json extraFn(State& s, const json& a) {
   const std::vector<engine::RouteStop> stops = stopList(a);
@@ -348,7 +356,38 @@ json extraFn(State& s, const json& a) {
     if (!v->is_array()) throw std::invalid_argument("legPassages must be a list of lists of texts");
     for (const json& e : *v) legPassages.push_back(textsOf(e, "legPassages"));
   }
-  return optionalNumber(s.router->extra(stops, blockedList(a), name, legNm, legPassages));
+  return optionalNumber(s.router->extra(stops, blockedList(a, *s.graph), name, legNm, legPassages));
+}
+
+json defaultAvoidFn(State& s, const json& a) {
+  json out = json::array();
+  for (const engine::DefaultAvoid& d : engine::defaultAvoided(*s.graph, flag(a, "allowArctic")))
+    out.push_back({{"name", d.name}, {"reason", d.reason}});
+  return out;
+}
+
+json arcticRefusalFn(State& s, const json& a) {
+  if (flag(a, "allowArctic")) return nullptr;
+  const std::string hint = text(a, "hint", "settings");
+  if (hint != "settings" && hint != "cli") throw std::invalid_argument("hint must be \"settings\" or \"cli\"");
+  const json& list = *field(a, "stops");
+  const std::vector<engine::RouteStop> stops = stopList(a);
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    const engine::RouteStop stop = s.router->resolve(stops[i]);
+    if (std::optional<std::string> passage = engine::arcticPassageAt(*s.graph, stop.node)) {
+      const std::string title = text(list[i], "title", stop.id);
+      return engine::arcticRefusalText(title, *passage,
+                                       hint == "cli" ? engine::AllowHint::CommandLine : engine::AllowHint::Settings);
+    }
+  }
+  return nullptr;
+}
+
+json seasonCautionFn(State&, const json& a) {
+  const double month = number(a, "month");
+  if (!(month >= 1 && month <= 12)) throw std::invalid_argument("month must be 1 to 12");
+  std::string text = engine::arcticSeasonCaution(texts(a, "passages"), static_cast<int>(month));
+  return text.empty() ? json(nullptr) : json(std::move(text));
 }
 
 json snapFn(State& s, const json& a) {
@@ -441,6 +480,9 @@ const std::unordered_map<std::string_view, Function>& functions() {
       {"nm", {Needs::Graph, nmFn}},
       {"extra", {Needs::Graph, extraFn}},
       {"snap", {Needs::Graph, snapFn}},
+      {"defaultAvoid", {Needs::Graph, defaultAvoidFn}},
+      {"arcticRefusal", {Needs::Graph, arcticRefusalFn}},
+      {"seasonCaution", {Needs::Graph, seasonCautionFn}},
       {"engineInfo", {Needs::Graph, engineInfoFn}},
       {"passageGates", {Needs::Graph, passageGatesFn}},
       {"chokepointFamilies", {Needs::Graph, chokepointFamiliesFn}},

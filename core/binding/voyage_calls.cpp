@@ -37,10 +37,12 @@
 // | "optCard"        | {distHours, optHours, month}                            | {faster, saved, percent, note}           |
 // | "savedHours"     | {distHours?, optHours?}                                 | number | null                            |
 // | "monthName"      | {month}  ("2025-03" or "03")                            | "March" ("" when not a month key)        |
-// | "voyageQuery"    | {stops, blocked?, optimise?, month?, speedKn?, mode?}   | {stops: [{id, lat, lon, node}], blocked, |
+// | "voyageQuery"    | {stops, blocked?, optimise?, month?, speedKn?, mode?,   | {stops: [{id, lat, lon, node}], blocked, |
+// |                  |  allowArctic?}                                          |  allowArctic?,                           |
 // |                  |  mode: "auto" (default) | "dist"                        |  useOpt, withHours, speedKn, month?}     |
 // |                  |                                                         |  (the arguments of the session "voyage") |
-// | "signature"      | {stops, blocked?, optimise?, month?, speedKn?}          | text: the cache key of the stop list     |
+// | "signature"      | {stops, blocked?, optimise?, month?, speedKn?,          | text: the cache key of the stop list     |
+// |                  |  allowArctic?}                                          |                                          |
 // | "sameStops"      | {a: [Stop], b: [Stop]}                                  | bool (same node and position to 4 dp)    |
 // | "straightRoute"  | {points: [[lat, lon]], speedKn?}                        | Route | null (fewer than two points)     |
 // | "splitLeg"       | {stops: [Stop | [lat, lon]], lat, lon}                  | leg index | null                         |
@@ -417,12 +419,15 @@ json voyageQueryFn(const json& a) {
             {"withHours", q.withHours},
             {"speedKn", q.speedKn}};
   if (q.month) j["month"] = *q.month;
+  if (flag(a, "allowArctic", false)) j["allowArctic"] = true;
   return j;
 }
 
 json signatureFn(const json& a) {
   const voyage::PlanOptions o = planOptions(a);
-  return voyage::routeSignature(stopsOf(a, "stops"), o.avoid, voyage::optimisationState(o));
+  std::string sig = voyage::routeSignature(stopsOf(a, "stops"), o.avoid, voyage::optimisationState(o));
+  if (flag(a, "allowArctic", false)) sig += "#arctic";
+  return sig;
 }
 
 json straightRouteFn(const json& a) {

@@ -1,5 +1,7 @@
 #include "engine/leg_builder.hpp"
 
+#include "engine/path_straightening.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -143,14 +145,32 @@ std::optional<LegBuilder::Candidate> LegBuilder::candidate(const RouteStop& p, c
     }
   }
 
-  const double cost = (F + C) * f + L[e] - L[s];
+  // The graph part s … e, sailed as great circles over open water unless optimising for time
+  // (a quickest path follows its currents).
+  std::vector<std::string> kept(path.begin() + static_cast<std::ptrdiff_t>(s), path.begin() + static_cast<std::ptrdiff_t>(e) + 1);
+  const bool hours = o.withHours && o.speedKn > 0;
+  double graphNm = cum.nm[e] - cum.nm[s];
+  double graphHours = hours ? cum.h[e] - cum.h[s] : 0;
+  if (!timed && e > s + 1) {
+    PathCum part;
+    for (std::size_t i = s; i <= e; ++i) {
+      part.nm.push_back(cum.nm[i] - cum.nm[s]);
+      if (hours) part.h.push_back(cum.h[i] - cum.h[s]);
+    }
+    StraightPath sp = straightenPath(graph_, kept, part,
+                                     [this](LatLon x, LatLon y) { return safeLine(x.lat, x.lon, y.lat, y.lon); });
+    kept = std::move(sp.path);
+    graphNm = sp.nm;
+    graphHours = sp.hours;
+  }
+  const double cost = (F + C) * f + (timed ? L[e] - L[s] : graphNm);
   if (direct * f < cost - kCostMargin && safeLine(p.lat, p.lon, w.lat, w.lon)) return straight(p, w, f, o);
 
   Candidate c;
   c.cost = cost;
-  c.leg.path.assign(path.begin() + static_cast<std::ptrdiff_t>(s), path.begin() + static_cast<std::ptrdiff_t>(e) + 1);
-  c.leg.nm = F + cum.nm[e] - cum.nm[s] + C;
-  if (o.withHours && o.speedKn > 0) c.leg.hours = (F + C) / o.speedKn + cum.h[e] - cum.h[s];
+  c.leg.path = std::move(kept);
+  c.leg.nm = F + graphNm + C;
+  if (hours) c.leg.hours = (F + C) / o.speedKn + graphHours;
   if (o.draw) {
     std::vector<LonLat>& line = c.leg.line;
     if (isFreeStop(p)) appendPolyline(line, p.lat, p.lon, R[s].lat, R[s].lon);

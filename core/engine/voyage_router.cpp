@@ -72,8 +72,10 @@ std::optional<LegResult> VoyageRouter::nodeLeg(const RouteStop& p, const RouteSt
   } else {
     std::optional<GraphRoute> g = graph_.route(p.node, w.node);
     if (!g) return std::nullopt;
-    r.path = std::move(g->path);
-    graphNm = g->nm;
+    StraightPath sp = straighten(g->path, o.withHours ? o.speedKn : 0);
+    r.path = std::move(sp.path);
+    graphNm = sp.nm;
+    if (o.withHours && o.speedKn > 0) graphHours = sp.hours;
   }
   const std::vector<LonLat> geom = graph_.geometry(r.path);
   double joins = 0;
@@ -93,6 +95,13 @@ std::optional<LegResult> VoyageRouter::nodeLeg(const RouteStop& p, const RouteSt
     r.line.push_back({w.lon, w.lat});
   }
   return r;
+}
+
+StraightPath VoyageRouter::straighten(const std::vector<std::string>& path, double speedKn) {
+  const PathCum cum = graph_.pathCum(path, speedKn);
+  if (mask() == nullptr) return straightenPath(graph_, path, cum, {});
+  return straightenPath(graph_, path, cum,
+                        [this](LatLon a, LatLon b) { return legs_.safeLine(a.lat, a.lon, b.lat, b.lon); });
 }
 
 LegResult VoyageRouter::leg(const RouteStop& p, const RouteStop& w, const LegOptions& o) {
@@ -182,7 +191,12 @@ double VoyageRouter::legNm(const RouteStop& p, const RouteStop& w) {
     return gcDistanceNm(p.lat, p.lon, w.lat, w.lon);
   }
   if (p.node == w.node) return 0;
-  if (std::optional<double> g = graph_.routeNm(p.node, w.node)) return *g + nodeJoinNm(p) + nodeJoinNm(w);
+  if (mask() != nullptr) {
+    if (std::optional<GraphRoute> g = graph_.route(p.node, w.node))
+      return straighten(g->path, 0).nm + nodeJoinNm(p) + nodeJoinNm(w);
+  } else if (std::optional<double> g = graph_.routeNm(p.node, w.node)) {
+    return *g + nodeJoinNm(p) + nodeJoinNm(w);
+  }
   return gcDistanceNm(p.lat, p.lon, w.lat, w.lon);
 }
 

@@ -16,6 +16,7 @@
 
 #include "engine/lane_graph.hpp"
 #include "engine/leg_builder.hpp"
+#include "engine/path_straightening.hpp"
 #include "engine/route_cache.hpp"
 #include "geo/geodesy.hpp"
 
@@ -97,6 +98,8 @@ class VoyageRouter {
   LegResult leg(const RouteStop& p, const RouteStop& w, const LegOptions& o);
   std::optional<LegResult> nodeLeg(const RouteStop& p, const RouteStop& w, const LegOptions& o);
   double legNm(const RouteStop& p, const RouteStop& w);
+  // The path sailed as great circles where the sea mask allows (as it is without a mask).
+  StraightPath straighten(const std::vector<std::string>& path, double speedKn);
   double nodeJoinNm(const RouteStop& s);
 
   LaneGraph& graph_;

@@ -267,6 +267,7 @@ Settings normaliseSettings(const json& stored, const Settings& base) {
       }
     }
   }
+  s.allowArctic = flagUnlessExactly(stored, "allowArctic", true, base.allowArctic);
   s.hemi = base.hemi;
   if (const json* h = field(stored, "hemi"); h && h->is_object()) {
     auto letter = [&](const char* key, char special, char usual) {
@@ -336,6 +337,7 @@ std::string settingsJson(const Settings& s) {
         {"sec", scope(s.exp.sec, false)}}},
       {"layers", layers},
       {"avoid", s.avoid},
+      {"allowArctic", s.allowArctic},
       {"hemi", {{"ns", std::string(1, s.hemi.ns)}, {"ew", std::string(1, s.hemi.ew)}}},
   };
   // Every text in the record went through the UTF-8 checks of the readers, or is ours; a record

@@ -142,6 +142,7 @@ struct Settings {
   Exp exp;
   std::array<bool, kLayers.size()> layers{};  // in kLayers order
   std::vector<std::string> avoid;    // passage names, ≤ 200 of ≤ 200 bytes each
+  bool allowArctic = false;          // plan through the Arctic passages (avoided by default)
   Hemi hemi;
 
   // The flag of a layer by id; false for an unknown id.

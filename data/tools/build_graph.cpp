@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "arctic_limits.hpp"
 #include "dataset/container.hpp"
 #include "file_io.hpp"
 #include "graph_document.hpp"
@@ -91,6 +92,9 @@ int main(int argc, char** argv) {
     if (finalComponents != 1) throw std::runtime_error("the network with its port approaches is not one connected component");
     const double joinSeconds = clock.seconds();
 
+    // The Arctic route limits: every lane and approach edge inside them joins its passage.
+    const std::vector<ArcticTagCount> arctic = tagArcticLanes(net);
+
     // The documents.
     const std::vector<PassagePlace> places = passagePlaces(net, lockCentres);
     const std::string graphDoc = writeGraphDocument(net, places);
@@ -123,6 +127,10 @@ int main(int argc, char** argv) {
     for (std::size_t k = 0; k < places.size(); ++k)
       std::printf("%s %s (%zu)", k ? "," : "", places[k].name.c_str(), places[k].edges);
     std::printf("\n");
+    std::printf("  arctic    ");
+    for (std::size_t k = 0; k < arctic.size(); ++k)
+      std::printf("%s %zu edges named %s", k ? "," : "", arctic[k].edges, arctic[k].passage.c_str());
+    std::printf(" (inside the Arctic route limits)\n");
     std::printf("  ports      %zu total: %zu joined (within 5 nm %zu, 20 nm %zu, 50 nm %zu; longest join %.1f nm, %s), laneEnd %zu, cutoff %zu\n",
                 entries.size(), portStats.joined, portStats.within5, portStats.within20, portStats.within50,
                 portStats.longestJoinNm, portStats.longestJoinPort.c_str(), kind(JoinKind::LaneEnd), kind(JoinKind::Cutoff));

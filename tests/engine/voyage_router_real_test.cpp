@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/arctic_routes.hpp"
 #include "engine/graph_loader.hpp"
 #include "engine/passage_avoidance.hpp"
 #include "engine/voyage_router.hpp"
@@ -136,6 +137,35 @@ TEST_F(RealVoyage, ExtraPricesSuezOnAThreeLegVoyage) {
   EXPECT_GT(*total, r.totalNm);
   const std::optional<double> unchanged = router_->extra(stops, {}, "Kiel Canal", r.legNm, r.legPassages);
   EXPECT_DOUBLE_EQ(*unchanged, r.totalNm);
+}
+
+// The planner's default: the Arctic passages avoided unless allowed.
+TEST_F(RealVoyage, ArcticPassagesAreAvoidedByDefault) {
+  const std::vector<std::string> none;
+  const ComputedRoute hamburg = plan({port("DEHAM"), port("CNSHA")}, effectiveBlocked(none, *graph_, false));
+  EXPECT_THAT(hamburg.passages, Contains("Suez Canal"));
+  EXPECT_THAT(hamburg.passages, Not(Contains("Northeast Passage")));
+
+  const std::vector<std::string> suez{"Suez Canal"};
+  const ComputedRoute cape = plan({port("NLRTM"), port("SGSIN")}, effectiveBlocked(suez, *graph_, false));
+  EXPECT_THAT(cape.passages, Not(Contains("Suez Canal")));
+  EXPECT_LT(minLat(cape), -34.0);  // south of the Cape of Good Hope
+
+  // Murmansk stays reachable with the defaults.
+  const RouteStop murmansk = port("RUMMK");
+  EXPECT_EQ(arcticPassageAt(*graph_, murmansk.node), std::nullopt);
+  const ComputedRoute north = plan({port("NLRTM"), murmansk}, effectiveBlocked(none, *graph_, false));
+  EXPECT_LT(north.totalNm, 2500);
+}
+
+TEST_F(RealVoyage, BlockingTheNortheastPassageRemovesEveryArcticShortcut) {
+  const ComputedRoute r = plan({port("DEHAM"), port("CNSHA")}, {"Northeast Passage"});
+  for (const geo::LonLat& p : r.coords) {
+    const double lon = geo::wrapLon(p.lon);
+    if (lon >= 40 || lon <= -170) {
+      EXPECT_LE(p.lat, 72.0) << lon;
+    }
+  }
 }
 
 }  // namespace

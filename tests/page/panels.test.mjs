@@ -126,6 +126,12 @@ export default [
       t.expect((await stored(page)).layers.gates === false, "layer flag saved");
       await page.getByRole("button", { name: "Show the passage locks on the chart" }).click();
 
+      // The Arctic passages are avoided by default, each with its reason.
+      const byDefault = panel.locator("#avoidDefault");
+      t.expect(await byDefault.locator('.pn-row[data-name="Northeast Passage"]').isVisible(), "Northeast Passage avoided by default");
+      t.expect(/ice class/.test(await byDefault.innerText()), "with its reason");
+
+      // Blocking Suez alone sends the voyage round the Cape of Good Hope.
       await suezRow.click();
       await page.waitForFunction((b) => {
         const m = /([\d,]+) nm/.exec(document.querySelector("#voyageSummary")?.textContent ?? "");
@@ -133,6 +139,9 @@ export default [
       }, before, { timeout: 20000 });
       const after = await total(page);
       t.expect(after > before + 1000, `longer without Suez: ${before} → ${after}`);
+      const capeSummary = await page.locator("#voyageSummary").innerText();
+      t.expect(after > 11000 && after < 12500, `round the Cape: ${after} nm`);
+      t.expect(!/Suez|Bering|Panama/.test(capeSummary), `no canal or Arctic strait on the way: ${capeSummary}`);
       const badge = page.locator("#avoidBadge");
       t.expect((await badge.innerText()) === "1" && (await badge.getAttribute("class")).includes("pn-hot"), "badge counts the avoided");
       const avoided = panel.locator("#avoidAvoided");
@@ -141,24 +150,33 @@ export default [
       t.expect(/^\+[\d,]+ nm$/.test(await page.locator("#avoidDelta").innerText()), "avoided delta");
       await page.screenshot({ path: `${t.out}/panels-avoided.png` });
 
-      // Without Suez the shortest way left is the Arctic one; blocking the Bering Strait as well
-      // sends the voyage round the Cape of Good Hope.
-      await page.waitForFunction(() => document.querySelector("#avoidOnRoute")?.getAttribute("aria-busy") === "false", null, { timeout: 30000 });
-      await panel.locator('#avoidOnRoute .pn-row[data-name*="Bering"]').first().click();
+      await page.screenshot({ path: `${t.out}/panels-cape.png` });
+
+      // Allowing Arctic routes in the settings re-plans: with Suez blocked the Northern Sea Route
+      // is shorter than the Cape, and nothing is avoided by default any more.
+      const arcticDialog = await openSettings(page);
+      await arcticDialog.getByLabel("Allow Arctic routes").check();
+      t.expect((await stored(page)).allowArctic === true, "allowArctic saved");
+      await page.keyboard.press("Escape");
       await page.waitForFunction((b) => {
         const m = /([\d,]+) nm/.exec(document.querySelector("#voyageSummary")?.textContent ?? "");
-        return m && Number(m[1].replace(/,/g, "")) > b + 500;
+        return m && Number(m[1].replace(/,/g, "")) < b - 500;
       }, after, { timeout: 20000 });
-      const cape = await total(page);
-      const summary = await page.locator("#voyageSummary").innerText();
-      t.expect(cape > 11000 && cape < 12500, `round the Cape: ${cape} nm`);
-      t.expect(!/Suez|Bering|Panama/.test(summary), `no canal or Arctic strait on the way: ${summary}`);
-      await page.screenshot({ path: `${t.out}/panels-cape.png` });
+      t.expect(/Bering/.test(await page.locator("#voyageSummary").innerText()), "the Arctic route once allowed");
+      t.expect((await page.locator("#avoidDefault").count()) === 0, "nothing avoided by default once allowed");
+      await page.screenshot({ path: `${t.out}/panels-arctic.png` });
+      const back = await openSettings(page);
+      await back.getByLabel("Allow Arctic routes").uncheck();
+      await page.keyboard.press("Escape");
+      await page.waitForFunction((b) => {
+        const m = /([\d,]+) nm/.exec(document.querySelector("#voyageSummary")?.textContent ?? "");
+        return m && Math.abs(Number(m[1].replace(/,/g, "")) - b) <= 1;
+      }, after, { timeout: 20000 });
 
       // The default set in the settings takes the current one.
       const dialog = await openSettings(page);
       await dialog.getByRole("button", { name: "Use current" }).click();
-      await dialog.getByText("2 passages will be avoided in new sessions").waitFor({ timeout: 5000 });
+      await dialog.getByText("1 passage will be avoided in new sessions").waitFor({ timeout: 5000 });
       t.expect((await stored(page)).avoid.some((n) => n.includes("Suez")), "avoid saved");
       await page.keyboard.press("Escape");
 

@@ -15,7 +15,29 @@ if((KORVANTA_DATA AND KORVANTA_DATA_ROOT STREQUAL CMAKE_BINARY_DIR) OR
    (EXISTS ${KORVANTA_DATA_ROOT}/bin/data/graph.enc AND EXISTS ${KORVANTA_DATA_ROOT}/data/seamask.bin))
   korvanta_route_check(rotterdam_singapore_via_suez
     "-DCMD=route|NLRTM|SGSIN|--etd|2026-03-01T08:00Z${route_data}${route_mask}" -DEXPECT_RC=0
-    "-DEXPECT_OUT=From  Rotterdam (NLRTM)|To    Singapore (SGSIN)|Via Suez Canal|ETA  2026-03-|at 14.0 kn")
+    "-DEXPECT_OUT=From  Rotterdam (NLRTM)|To    Singapore (SGSIN)|Passages  |Suez Canal|ETA  2026-03-|at 14.0 kn"
+    "-DREJECT_OUT=Via Suez Canal")
+  korvanta_route_check(suez_blocked_alone_rounds_the_cape_by_default
+    "-DCMD=route|NLRTM|SGSIN|--avoid|Suez Canal${route_data}${route_mask}" -DEXPECT_RC=0
+    "-DEXPECT_OUT=Avoiding  Northeast Passage, Northwest Passage, Suez Canal|Arctic    passages avoided by default"
+    "-DREJECT_OUT=Suez Canal,|Bab-el-Mandeb|Bering Strait")
+  korvanta_route_check(hamburg_shanghai_goes_by_suez_by_default
+    "-DCMD=route|DEHAM|CNSHA${route_data}${route_mask}" -DEXPECT_RC=0
+    "-DEXPECT_OUT=Suez Canal" "-DREJECT_OUT=Bering Strait|Caution")
+  korvanta_route_check(hamburg_shanghai_with_arctic_allowed_in_december_carries_the_caution
+    "-DCMD=route|DEHAM|CNSHA|--allow-arctic|--etd|2026-12-01T08:00Z${route_data}${route_mask}" -DEXPECT_RC=0
+    "-DEXPECT_OUT=Northeast Passage|Caution   The route crosses the Northeast Passage outside its usual navigation season"
+    "-DREJECT_OUT=Arctic    passages avoided")
+  korvanta_route_check(a_port_inside_the_arctic_limits_needs_allow_arctic
+    "-DCMD=route|NLRTM|Prudhoe Bay${route_data}${route_mask}" -DEXPECT_RC=2
+    "-DEXPECT_ERR=lies on the Northwest Passage, which is avoided by default: Arctic waters are ice-bound most of the year. Add --allow-arctic to plan it.")
+  korvanta_route_check(murmansk_is_reachable_by_default
+    "-DCMD=route|NLRTM|RUMMK${route_data}${route_mask}" -DEXPECT_RC=0 "-DEXPECT_OUT=To    Murmansk (RUMMK)")
+  korvanta_route_check(a_port_name_is_found_by_the_port_search
+    "-DCMD=route|Rotterdam|New York${route_data}${route_mask}" -DEXPECT_RC=0
+    "-DEXPECT_OUT=From  Rotterdam (NLRTM)|To    New York City (USNYC)")
+  korvanta_route_check(an_unreadable_position_gets_the_readers_message
+    "-DCMD=route|91N 0E|NLRTM${route_data}${route_mask}" -DEXPECT_RC=2 "-DEXPECT_ERR=korvanta route: '91N 0E': ")
   korvanta_route_check(avoiding_suez_and_the_arctic_rounds_the_cape
     "-DCMD=route|Rotterdam|Singapore|--avoid|Suez Canal|--avoid|Northeast Passage|--avoid|Northwest Passage${route_data}${route_mask}"
     -DEXPECT_RC=0 "-DEXPECT_OUT=Avoiding  Northeast Passage, Northwest Passage, Suez Canal"
@@ -25,7 +47,7 @@ if((KORVANTA_DATA AND KORVANTA_DATA_ROOT STREQUAL CMAKE_BINARY_DIR) OR
     "-DEXPECT_OUT=\"locode\": \"CNSHA\"|\"totalNm\"|\"coords\"|\"wpts\"" "-DREJECT_OUT=Panama")
   korvanta_route_check(via_stop_and_typed_position
     "-DCMD=route|NLRTM|DEHAM|54.5N 7.5E${route_data}${route_mask}" -DEXPECT_RC=0
-    "-DEXPECT_OUT=Via   54° 30.0′ N 007° 30.0′ E|Leg 1  Rotterdam (NLRTM) → 54° 30.0′ N|Leg 2")
+    "-DEXPECT_OUT=Via   54° 30.0′ N 007° 30.0′ E\n|Leg 1  Rotterdam (NLRTM) → 54° 30.0′ N|Leg 2")
   korvanta_route_check(inland_position_is_refused
     "-DCMD=route|48N 10E|SGSIN${route_data}${route_mask}" -DEXPECT_RC=2
     "-DEXPECT_ERR=That position is on land, ")
@@ -37,7 +59,7 @@ if((KORVANTA_DATA AND KORVANTA_DATA_ROOT STREQUAL CMAKE_BINARY_DIR) OR
     "-DEXPECT_ERR='Suez' is not a passage of the lane graph")
   korvanta_route_check(without_a_mask_says_so
     "-DCMD=route|NLRTM|SGSIN|--mask|${KORVANTA_DATA_ROOT}/data/no-such-seamask.bin${route_data}" -DEXPECT_RC=0
-    "-DEXPECT_OUT=Via Suez Canal" "-DEXPECT_ERR=sea mask unavailable — waypoints join the network at one node")
+    "-DEXPECT_OUT=Suez Canal" "-DEXPECT_ERR=sea mask unavailable — waypoints join the network at one node")
   korvanta_route_check(passages_lists_the_gates
     "-DCMD=passages|--graph|${KORVANTA_DATA_ROOT}/bin/data/graph.enc" -DEXPECT_RC=0
     "-DEXPECT_OUT=Panama Canal  |Suez Canal  |Kiel Canal  " "-DREJECT_OUT=Miraflores")

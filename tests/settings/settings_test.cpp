@@ -61,6 +61,7 @@ TEST(Settings, HostileRecordIsNormalisedFieldByField) {
         {"sec", {{"on", false}, {"scope", "near"}, {"nm", 1234.5}, {"split", true}}}}},
       {"layers", {{"ports", true}, {"gates", "true"}, {"night", 1}, {"dsc", true}, {"warpgate", true}}},
       {"avoid", {"suez", 17, nullptr, "panama", json::object()}},
+      {"allowArctic", "true"},
       {"hemi", {{"ns", "s"}, {"ew", "W"}}},
       {"extra", "ignored"},
   };
@@ -75,6 +76,8 @@ TEST(Settings, HostileRecordIsNormalisedFieldByField) {
   EXPECT_EQ(s.coords, "dm");
   EXPECT_TRUE(s.clock24);
   EXPECT_FALSE(s.timeLocal);
+  EXPECT_FALSE(s.allowArctic);  // only a stored true allows Arctic routes
+  EXPECT_TRUE(normaliseSettings(json{{"allowArctic", true}}, defaultSettings()).allowArctic);
   EXPECT_EQ(s.navwarnNm, 50);
   EXPECT_EQ(s.navwarnHidden, (std::vector<std::string>{"II", "XI"}));
   EXPECT_FALSE(s.incidents);
@@ -244,7 +247,7 @@ TEST(Settings, WrittenRecordReadsBackUnchanged) {
             R"("sec":{"on":true,"scope":"cross","nm":100}},)"
             R"("layers":{"ports":false,"gates":false,"night":false,"coords":false,"countries":false,)"
             R"("timezones":false,"loadline":false,"navarea":false,"navwarn":false,"navtex":false,"dsc":false},)"
-            R"("avoid":[],"hemi":{"ns":"N","ew":"E"}})");
+            R"("avoid":[],"allowArctic":false,"hemi":{"ns":"N","ew":"E"}})");
 }
 
 TEST(Settings, EffectiveTheme) {

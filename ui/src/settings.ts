@@ -12,6 +12,7 @@ export interface Settings {
   clock24: boolean;
   timeLocal: boolean;
   avoid: string[];
+  allowArctic: boolean;
   vessel: Record<string, unknown>;
   [field: string]: unknown;
 }

@@ -2,7 +2,7 @@
 // the active route priced by the nm their blocking would add, quick toggles for the chokepoint
 // families of the lane graph, and the eye button that shows or hides the locks on the chart.
 import { displayedRoute, previewDetour } from "../planner";
-import { optActive } from "../planner/routes";
+import { arcticAllowed, optActive } from "../planner/routes";
 import { planner, type PlannerState } from "../planner/store";
 import { el } from "../ui/dialog";
 import { clearAvoided, setPassages, togglePassage } from "./avoid_set";
@@ -38,6 +38,7 @@ export interface AvoidPanelOptions {
   locksShown: () => boolean;
   setLocksShown: (on: boolean) => void;
   routeMode: (s: Readonly<PlannerState>) => string;
+  defaultAvoid: (allowArctic: boolean) => { name: string; reason: string }[]; // the core's default set
 }
 
 export class AvoidPanel {
@@ -87,7 +88,14 @@ export class AvoidPanel {
     const d = displayedRoute();
     if (!d) return null;
     const r = d.route;
-    return { ports: r.ports, computed: r.computed, blocked: r.blocked, opt: r.opt && optActive(s), mode: this.o.routeMode(s) };
+    return {
+      ports: r.ports,
+      computed: r.computed,
+      blocked: r.blocked,
+      allowArctic: arcticAllowed(),
+      opt: r.opt && optActive(s),
+      mode: this.o.routeMode(s),
+    };
   }
 
   render(s: Readonly<PlannerState>): void {
@@ -110,8 +118,9 @@ export class AvoidPanel {
     const sameSet = avoided.length > 0 && [...route.blocked].sort().join("|") === [...s.avoid].sort().join("|");
     const delta = this.open && sameSet ? this.pricing.avoidedDelta(route) : null;
     const shown = this.o.locksShown();
+    const byDefault = this.o.defaultAvoid(route.allowArctic).filter((d) => !s.avoid.includes(d.name));
 
-    const model = JSON.stringify({ avoided, onRoute, delta, shown, open: this.open, crosses, armed: this.armed, unit: this.o.distance(1) });
+    const model = JSON.stringify({ avoided, byDefault, onRoute, delta, shown, open: this.open, crosses, armed: this.armed, unit: this.o.distance(1) });
     if (model === this.last) return;
     this.last = model;
 
@@ -136,6 +145,7 @@ export class AvoidPanel {
 
     const parts: HTMLElement[] = [];
     if (avoided.length > 0) parts.push(this.avoidedSection(avoided, delta));
+    if (byDefault.length > 0) parts.push(this.defaultSection(byDefault));
     if (onRoute) parts.push(this.onRouteSection(onRoute));
     else parts.push(el("p", { class: "pn-empty" }, EMPTY_TEXT));
     if (this.o.families.length > 0) parts.push(this.familySection(s));
@@ -166,6 +176,25 @@ export class AvoidPanel {
         delta !== null && delta > 1 ? el("span", { class: "pn-delta", id: "avoidDelta" }, `+${this.o.distance(delta)}`) : null,
         clear,
       ),
+      el("ul", { class: "pn-rows" }, ...rows),
+    );
+  }
+
+  // The passages the core avoids by default (the Arctic ones while Arctic routes are not
+  // allowed), each with its reason; Settings changes them.
+  private defaultSection(names: { name: string; reason: string }[]): HTMLElement {
+    const rows = names.map(({ name, reason }) =>
+      el(
+        "li",
+        { class: "pn-row pn-default", "data-name": name, title: reason },
+        el("span", { class: "pn-name" }, name),
+        el("small", { class: "pn-reason" }, reason),
+      ),
+    );
+    return el(
+      "div",
+      { class: "pn-section", id: "avoidDefault" },
+      el("div", { class: "pn-subhead" }, el("span", {}, "Avoided by default"), el("span", { class: "pn-count" }, String(names.length))),
       el("ul", { class: "pn-rows" }, ...rows),
     );
   }

@@ -82,6 +82,7 @@ export function startPanels(app: App): void {
     locksShown,
     setLocksShown,
     routeMode,
+    defaultAvoid: (allowArctic) => app.core.callRaw("defaultAvoid", { allowArctic }) as { name: string; reason: string }[],
   });
   const currents = new CurrentsPanel(app.platform, app.core);
   host.append(avoid.root, currents.root);

@@ -13,6 +13,7 @@ export interface PricedRoute {
   ports: Stop[];
   computed: ComputedRoute;
   blocked: string[];
+  allowArctic: boolean; // the Arctic passages are avoided as well unless allowed
   opt: boolean; // planned for time with currents: priced by two distance requests
   mode: string; // the optimisation state it was planned with ("dist" or "opt:<month>:<speed>")
 }
@@ -41,12 +42,17 @@ function blockedKey(names: readonly string[]): string {
   return [...new Set(names)].sort().join("|");
 }
 
+// The memo key of a blocked set, with the Arctic setting it was priced under.
+function setKey(names: readonly string[], allowArctic: boolean): string {
+  return `${blockedKey(names)}${allowArctic ? "#arctic" : ""}`;
+}
+
 export function stopsKey(stops: readonly Stop[]): string {
   return stops.map((p) => `${p.node ?? ""}@${p.lat.toFixed(4)},${p.lon.toFixed(4)}`).join(";");
 }
 
 export function routeKey(r: PricedRoute): string {
-  return `${stopsKey(r.ports)}#${blockedKey(r.blocked)}#${r.mode}`;
+  return `${stopsKey(r.ports)}#${setKey(r.blocked, r.allowArctic)}#${r.mode}`;
 }
 
 // The text of an extra distance: "+{d}" above 1 nm, "alt route" at 1 nm or less, nothing while
@@ -114,13 +120,13 @@ export class Pricing {
   }
 
   // Total nm of the route's stops with `blocked`, memoised; null when the engine cannot tell.
-  nm(stops: Stop[], blocked: readonly string[]): number | null {
+  nm(stops: Stop[], blocked: readonly string[], allowArctic: boolean): number | null {
     const m = this.memo(stops);
-    const key = blockedKey(blocked);
+    const key = setKey(blocked, allowArctic);
     if (m.has(key)) return m.get(key) ?? null;
     let total: number | null = null;
     try {
-      total = this.call("nm", { stops: this.engineStops(stops), blocked: key ? key.split("|") : [] }) as number | null;
+      total = this.call("nm", { stops: this.engineStops(stops), blocked: [...new Set(blocked)].sort(), allowArctic }) as number | null;
     } catch (e) {
       console.warn("nm", e);
     }
@@ -130,19 +136,19 @@ export class Pricing {
 
   // A route planned without currents records its own total under its blocked set.
   record(route: PricedRoute): void {
-    if (!route.opt) this.memo(route.ports).set(blockedKey(route.blocked), route.computed.totalNm);
+    if (!route.opt) this.memo(route.ports).set(setKey(route.blocked, route.allowArctic), route.computed.totalNm);
   }
 
   // The nm that blocking `name` adds to the route, or null when it cannot be known.
   extraNm(route: PricedRoute, name: string): number | null {
     const enlarged = [...route.blocked, name];
     if (route.opt) {
-      const base = this.nm(route.ports, route.blocked);
-      const more = this.nm(route.ports, enlarged);
+      const base = this.nm(route.ports, route.blocked, route.allowArctic);
+      const more = this.nm(route.ports, enlarged, route.allowArctic);
       return base === null || more === null ? null : more - base;
     }
     const m = this.memo(route.ports);
-    const key = blockedKey(enlarged);
+    const key = setKey(enlarged, route.allowArctic);
     let total: number | null;
     if (m.has(key)) total = m.get(key) ?? null;
     else {
@@ -151,6 +157,7 @@ export class Pricing {
         total = this.call("extra", {
           stops: this.engineStops(route.ports),
           blocked: [...route.blocked].sort(),
+          allowArctic: route.allowArctic,
           name,
           legNm: route.computed.legNm,
           legPassages: route.computed.legPassages,
@@ -167,8 +174,8 @@ export class Pricing {
   // else a distance request with the set; D0 a request with nothing blocked); null when unknown.
   avoidedDelta(route: PricedRoute): number | null {
     if (route.blocked.length === 0) return 0;
-    const d = route.opt ? this.nm(route.ports, route.blocked) : route.computed.totalNm;
-    const d0 = this.nm(route.ports, []);
+    const d = route.opt ? this.nm(route.ports, route.blocked, route.allowArctic) : route.computed.totalNm;
+    const d0 = this.nm(route.ports, [], route.allowArctic);
     return d === null || d0 === null ? null : d - d0;
   }
 

@@ -7,6 +7,7 @@ import { KORVANTA_VERSION } from "../config";
 import type { App } from "../main";
 import { renderInternetTab } from "../net/internet_tab";
 import { knownNewVersion } from "../net/version_notice";
+import { recomputeActive } from "../planner";
 import { planner, refresh } from "../planner/store";
 import { setSetting, settings, type Settings } from "../settings";
 import { el, keepFocus } from "../ui/dialog";
@@ -370,9 +371,19 @@ function avoidDefaults(f: Form): HTMLElement {
     f.save("avoid", []);
     status.textContent = avoidConfirm(0);
   });
+  const arctic = f.check(
+    "Allow Arctic routes",
+    () => settings().allowArctic === true,
+    (v) => {
+      f.save("allowArctic", v);
+      void recomputeActive().catch((e: unknown) => console.error("recompute", e));
+    },
+    "The Northeast and Northwest Passages are ice-bound most of the year and need ice class, permits and escort; they are avoided unless allowed.",
+  );
   return section(
     "settingsAvoid",
     "Avoid by default",
+    arctic,
     el("p", { class: "pn-note" }, AVOID_EXPLANATION),
     chips,
     el("div", { class: "pn-actions" }, useCurrent, clear),

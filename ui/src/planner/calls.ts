@@ -242,15 +242,36 @@ export function positionCheck(lat: number, lon: number): PositionCheck {
 
 // ---- Routes ----
 
+// The passages the core avoids by default (the Arctic ones unless allowed), with their reason.
+export function defaultAvoid(allowArctic: boolean): { name: string; reason: string }[] {
+  return call("defaultAvoid", { allowArctic });
+}
+
+// The refusal of a stop inside the Arctic route limits while Arctic routes are not allowed.
+export function arcticRefusal(stops: Stop[], allowArctic: boolean): string | null {
+  const engineStops = stops.map((p) => {
+    const face = stopFace(p);
+    const [lat, lon] = face.routing;
+    return { id: p.id, lat, lon, node: p.node ?? "", title: face.title };
+  });
+  return call<string | null>("arcticRefusal", { stops: engineStops, allowArctic });
+}
+
+// The caution of a route that crosses an Arctic passage outside its season (month 1–12).
+export function seasonCaution(passages: string[], month: number): string | null {
+  return call<string | null>("seasonCaution", { passages, month });
+}
+
 export interface QueryOptions {
   blocked: string[];
+  allowArctic: boolean; // false: the core avoids the Arctic passages as well
   optimise: boolean;
   month: string | null;
   speedKn: number;
 }
 
 function optionArgs(o: QueryOptions): Record<string, unknown> {
-  const a: Record<string, unknown> = { blocked: o.blocked, optimise: o.optimise, speedKn: o.speedKn };
+  const a: Record<string, unknown> = { blocked: o.blocked, allowArctic: o.allowArctic, optimise: o.optimise, speedKn: o.speedKn };
   if (o.month) a.month = o.month;
   return a;
 }

@@ -5,7 +5,7 @@ import type { MapLayerMouseEvent, MapMouseEvent } from "maplibre-gl";
 import type { App } from "../main";
 import * as calls from "./calls";
 import { setAltLine } from "./chart_layers";
-import { current, optActive, peek, replaceStops } from "./routes";
+import { arcticAllowed, current, optActive, peek, replaceStops } from "./routes";
 import { planner, type Stop } from "./store";
 import { previewCard } from "./summary";
 
@@ -119,7 +119,7 @@ function preview(p: Press): void {
   }
   let route = null;
   try {
-    route = peek(part, { blocked: [...s.avoid].sort(), optimise: s.optOn, month: s.month, speedKn: s.speedKn }, optActive(s) ? "auto" : "dist");
+    route = peek(part, { blocked: [...s.avoid].sort(), allowArctic: arcticAllowed(), optimise: s.optOn, month: s.month, speedKn: s.speedKn }, optActive(s) ? "auto" : "dist");
   } catch (e) {
     console.warn("drag preview", e);
   }

@@ -30,7 +30,12 @@ export function optActive(s: Readonly<PlannerState>): boolean {
 }
 
 function options(s: Readonly<PlannerState>, blocked: string[] = s.avoid): calls.QueryOptions {
-  return { blocked: [...blocked].sort(), optimise: s.optOn, month: s.month, speedKn: s.speedKn };
+  return { blocked: [...blocked].sort(), allowArctic: arcticAllowed(), optimise: s.optOn, month: s.month, speedKn: s.speedKn };
+}
+
+// The "Allow Arctic routes" setting (off by default).
+export function arcticAllowed(): boolean {
+  return settings().allowArctic === true;
 }
 
 // The route at once (previews, the twin of an optimised route).
@@ -232,6 +237,11 @@ export async function plan(): Promise<void> {
   const cut = stops.find((p) => p.cutoff);
   if (cut) {
     setMessage(calls.laneMessage(cut)?.text ?? PLAN_FAILED);
+    return;
+  }
+  const arctic = calls.arcticRefusal(stops, arcticAllowed());
+  if (arctic) {
+    setMessage(arctic);
     return;
   }
   if (s.planning) return;

@@ -266,7 +266,10 @@ export function renderSummary(s: PlannerState): void {
   pillsEl.replaceChildren(...pills.map((p) => el("span", { class: "hs-pill", role: "listitem" }, p)));
   pillsEl.hidden = pills.length === 0;
   const lanes = calls.laneNotes(d.stops);
-  laneEl.replaceChildren(...lanes.map((t) => el("p", {}, t)));
+  // An Arctic route outside the navigation season, by the departure month (UTC; now without an ETD).
+  const season = calls.seasonCaution(d.computed.passages, new Date(s.etdMs ?? Date.now()).getUTCMonth() + 1);
+  if (season) lanes.push(season);
+  laneEl.replaceChildren(...lanes.map((t) => el("p", { class: t === season ? "hs-season" : "" }, t)));
   laneEl.hidden = lanes.length === 0;
   const vessel = settings().vessel as { draftM?: number } | undefined;
   const draft = calls.draftNotes(d.stops, Number(vessel?.draftM ?? 0));
