@@ -61,6 +61,10 @@ class LocalGrid {
     return {std::clamp(static_cast<int>(std::floor((x - x0_) / h_)), 0, w_ - 1),
             std::clamp(static_cast<int>(std::floor((y - y0_) / h_)), 0, hgt_ - 1)};
   }
+  std::size_t cellAt(double x, double y) const {
+    return index(std::clamp(static_cast<int>(std::floor((x - x0_) / h_)), 0, w_ - 1),
+                 std::clamp(static_cast<int>(std::floor((y - y0_) / h_)), 0, hgt_ - 1));
+  }
 
   // The water cell nearest to (c, r) (itself when it is water), or none.
   std::optional<std::size_t> nearestWater(int c, int r) const {
@@ -174,9 +178,9 @@ double lineClearance(const LocalGrid& g, geo::LatLon p, geo::LatLon q) {
   double least = std::numeric_limits<double>::max();
   for (int k = 0; k <= n; ++k) {
     const double t = static_cast<double>(k) / n;
-    const auto [c, r] = g.cellOf(g.toLatLon(px + (qx - px) * t, py + (qy - py) * t));
-    const std::size_t i = g.index(c, r);
+    const std::size_t i = g.cellAt(px + (qx - px) * t, py + (qy - py) * t);
     least = std::min(least, g.land(i) ? -1.0 : g.clearance(i));
+    if (least < 0) break;
   }
   return least;
 }
@@ -232,23 +236,27 @@ std::optional<std::vector<geo::LatLon>> waterPath(const Shoreline& shore, geo::L
     pts.push_back(b);
     clear.push_back(clear.back());
     // Straight legs as long as they keep off land and no nearer to it than the path between
-    // their ends (less a cell, for the grid's coarseness), and at most the wanted clearance.
-    auto legOk = [&](std::size_t i, std::size_t j, double least) {
-      const double need = std::min(options.clearanceNm, least) - g.cell();
-      if ((i > 0 && j < pts.size() - 1) && lineClearance(g, pts[i], pts[j]) < need) return false;
-      return landCrossedNm(shore, pts[i], pts[j], kExactStepNm) == 0;
+    // their ends (less a cell, for the grid's coarseness), and at most the wanted clearance:
+    // each leg is drawn as far along the path as the grid allows, then shortened until the
+    // shoreline itself says it is clear.
+    auto gridOk = [&](std::size_t i, std::size_t j, double least) {
+      return lineClearance(g, pts[i], pts[j]) >= std::min(options.clearanceNm, least) - g.cell();
     };
+    // An end on land is left straight for the water nearest to it (and reached from there):
+    // a leg from it may not run on over land, whose length would count as the end's.
+    const bool aLand = shore.isLand(a.lat, a.lon), bLand = shore.isLand(b.lat, b.lon);
+    const std::size_t last = pts.size() - 1;
     std::vector<geo::LatLon> inner;
     std::size_t i = 0;
-    while (i + 1 < pts.size()) {
-      std::size_t best = i + 1;
-      double least = std::min(clear[i], clear[i + 1]);
-      for (std::size_t j = i + 2; j < pts.size(); ++j) {
-        least = std::min(least, clear[j]);
-        if (legOk(i, j, least)) best = j;
-      }
-      if (best < pts.size() - 1) inner.push_back(pts[best]);
-      i = best;
+    while (i < last) {
+      std::size_t j = i + 1;
+      double least = std::min(clear[i], clear[j]);
+      while (j < last && !(i == 0 && aLand) && !(j + 1 == last && bLand) &&
+             gridOk(i, j + 1, std::min(least, clear[j + 1])))
+        least = std::min(least, clear[++j]);
+      while (j > i + 1 && landCrossedNm(shore, pts[i], pts[j], kExactStepNm) > 0) --j;
+      if (j < last) inner.push_back(pts[j]);
+      i = j;
     }
     return inner;
   }

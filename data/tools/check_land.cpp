@@ -6,6 +6,7 @@
 // river approaches lie); a sample on land stands for one step over land. Voyages with more than
 // over-nm over land are listed. Exits 1 when more than `most` percent of the voyages are.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <random>

@@ -1,5 +1,6 @@
 #include "lane_repair.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -10,7 +11,6 @@
 namespace korvanta::databuild {
 namespace {
 
-using Ring = std::vector<geo::LonLat>;
 
 Ring box(double w, double s, double e, double n) { return {{w, s}, {e, s}, {e, n}, {w, n}, {w, s}}; }
 
