@@ -21,7 +21,8 @@ namespace {
 constexpr double kMinCellNm = 0.1;
 constexpr int kMaxCellsPerSide = 320;
 constexpr double kMaxMarginNm = 80;
-constexpr double kExactStepNm = 0.02;  // the land test step when cutting the path into legs
+constexpr double kExactStepNm = 0.02;
+constexpr std::size_t kMostWithoutWaterPath = 100;  // the land test step when cutting the path into legs
 
 // A local grid of square cells around an edge, in nautical miles east and north of an origin.
 class LocalGrid {
@@ -209,11 +210,17 @@ std::optional<std::vector<geo::LatLon>> waterPath(const Shoreline& shore, geo::L
   const double cosLat = std::max(0.05, std::cos((a.lat + b.lat) / 2 * geo::kDegToRad));
   const double bx = (geo::nearestLon(b.lon, a.lon) - a.lon) * 60.0 * cosLat, by = (b.lat - a.lat) * 60.0;
   const double length = std::hypot(bx, by);
-  for (double margin = std::max(2.0, 0.3 * length); margin <= kMaxMarginNm * 1.5; margin *= 3) {
-    margin = std::min(margin, kMaxMarginNm);
+  // Boxes growing round the edge, then the largest box on a finer grid.
+  std::vector<std::pair<double, int>> tries;  // margin, cells per side
+  for (double margin = std::min(kMaxMarginNm, std::max(2.0, 0.3 * length));; margin = std::min(kMaxMarginNm, margin * 3)) {
+    tries.push_back({margin, kMaxCellsPerSide});
+    if (margin >= kMaxMarginNm) break;
+  }
+  tries.push_back({kMaxMarginNm, 4 * kMaxCellsPerSide});
+  for (const auto& [margin, cellsPerSide] : tries) {
     const double x0 = std::min(0.0, bx) - margin, x1 = std::max(0.0, bx) + margin;
     const double y0 = std::min(0.0, by) - margin, y1 = std::max(0.0, by) + margin;
-    const double cell = std::max(kMinCellNm, std::max(x1 - x0, y1 - y0) / kMaxCellsPerSide);
+    const double cell = std::max(kMinCellNm, std::max(x1 - x0, y1 - y0) / cellsPerSide);
     const LocalGrid g(shore, a, cosLat, x0, y0, x1, y1, cell);
     const auto [ac, ar] = g.cellOf(a);
     const auto [bc, br] = g.cellOf(b);
@@ -221,10 +228,7 @@ std::optional<std::vector<geo::LatLon>> waterPath(const Shoreline& shore, geo::L
     const auto to = g.nearestWater(bc, br);
     std::vector<std::size_t> cells;
     if (from && to) cells = searchPath(g, *from, *to, options.clearanceNm);
-    if (cells.empty()) {
-      if (margin >= kMaxMarginNm) break;
-      continue;
-    }
+    if (cells.empty()) continue;
     // The searched path as points: the two ends and the cell centres between them.
     std::vector<geo::LatLon> pts{a};
     std::vector<double> clear{g.land(cells.front()) ? 0.0 : g.clearance(cells.front())};
@@ -331,6 +335,7 @@ LaneRepairReport repairLanesOverLand(LaneNetwork& net, const Shoreline& shore,
       std::snprintf(line, sizeof line, "no water path for the edge %.5f %.5f – %.5f %.5f (%.2f nm over land)", a.lat, a.lon,
                     b.lat, b.lon, landNm[k]);
       report.notes.push_back(line);
+      report.withoutWaterPath.insert({e.a, e.b});
       edges.push_back(std::move(e));
       continue;
     }
@@ -380,13 +385,20 @@ LaneLandCheck checkLanesOverLand(const LaneNetwork& net, const Shoreline& shore,
 void keepLanesOffLand(LaneNetwork& net, const Shoreline& shore, unsigned threads) {
   LaneRepairOptions options;
   options.threads = threads;
-  const auto leave = [](const LaneNetwork::Edge& e) { return isCanal(e.passage); };
-  const LaneRepairReport r = repairLanesOverLand(net, shore, leave, options);
+  const auto canal = [](const LaneNetwork::Edge& e) { return isCanal(e.passage); };
+  const LaneRepairReport r = repairLanesOverLand(net, shore, canal, options);
   std::printf("  shoreline  %zu lane nodes on land; %zu of %zu edges crossed land (%.1f nm in all): %zu repaired "
               "(+%zu nodes, +%zu edges, +%.1f nm), %zu without a water path\n",
               r.nodesOnLand, r.edgesOverLand, r.edgesTested, r.landNmBefore, r.repaired, r.nodesAdded, r.edgesAdded,
               r.addedNm, r.notRepaired);
   for (const auto& note : r.notes) std::printf("  note: %s\n", note.c_str());
+  // Edges that no water joins run up rivers, canals and sounds the shoreline draws as land; they
+  // stay as they are and are listed above. So many that the shoreline itself must be at fault
+  // fail the build.
+  if (r.notRepaired > kMostWithoutWaterPath)
+    throw std::runtime_error(std::to_string(r.notRepaired) + " lane edges found no water path (at most " +
+                             std::to_string(kMostWithoutWaterPath) + " expected): is the shoreline complete?");
+  const auto leave = [&](const LaneNetwork::Edge& e) { return canal(e) || r.withoutWaterPath.count({e.a, e.b}) > 0; };
   const LaneLandCheck check = checkLanesOverLand(net, shore, leave, options);
   auto describe = [&](const LandCrossing& c) {
     const auto& e = net.edges[c.edge];

@@ -16,6 +16,8 @@
 
 #include <functional>
 #include <optional>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,7 @@ struct LaneRepairReport {
   double addedNm = 0;             // length the repaired edges gained
   std::size_t nodesOnLand = 0;    // lane nodes the shoreline puts on land
   std::vector<std::string> notes; // one line per edge not repaired
+  std::set<std::pair<int, int>> withoutWaterPath;  // the ends of the edges not repaired
 };
 
 // Repairs every edge for which `leave` is false. New nodes are appended to the network's nodes
@@ -73,8 +76,9 @@ LaneLandCheck checkLanesOverLand(const LaneNetwork& net, const Shoreline& shore,
                                  const std::function<bool(const LaneNetwork::Edge&)>& leave,
                                  const LaneRepairOptions& options = {});
 
-// What the data build calls: repairs the network except the canals' edges, checks it, prints the
-// figures and throws std::runtime_error naming the worst edges when the check fails.
+// What the data build calls: repairs the network except the canals' edges, checks it (except the
+// canals' edges and those no water path joins, which are listed), prints the figures and throws
+// std::runtime_error naming the worst edges when the check fails.
 void keepLanesOffLand(LaneNetwork& net, const Shoreline& shore, unsigned threads);
 
 }  // namespace korvanta::databuild

@@ -128,7 +128,8 @@ TEST(LaneRepair, ReplacesAnEdgeOverLandByLegsOverWaterKeepingItsPassage) {
 }
 
 TEST(LaneRepair, LeavesAnEdgeWithoutWaterPathAndTheCheckNamesIt) {
-  // A lane into a closed lake of the island: no water joins its ends.
+  // A lane into a closed lake of the island (as a river the shoreline draws as land): no water
+  // joins its ends, so it stays, is listed, and the build's check passes it over.
   const Shoreline shore = islandWithLake();
   LaneNetwork net;
   addNode(net, {10.07, 20.07});
@@ -143,7 +144,9 @@ TEST(LaneRepair, LeavesAnEdgeWithoutWaterPathAndTheCheckNamesIt) {
   const LaneLandCheck check = checkLanesOverLand(net, shore, leaveNone);
   ASSERT_EQ(check.overTolerance.size(), 1u);
   EXPECT_NEAR(check.worst.landNm, geo::gcDistanceNm(10.07, 20.15, 10.07, 20.2), 0.1);
-  EXPECT_THROW(keepLanesOffLand(net, shore, 1), std::runtime_error);
+  EXPECT_NO_THROW(keepLanesOffLand(net, shore, 1));
+  ASSERT_EQ(net.edges.size(), 1u);
+  EXPECT_EQ(net.nodes.size(), 2u);
 }
 
 }  // namespace
