@@ -205,8 +205,30 @@ double landCrossedNm(const Shoreline& shore, geo::LatLon a, geo::LatLon b, doubl
   return count * length / steps;
 }
 
-std::optional<std::vector<geo::LatLon>> waterPath(const Shoreline& shore, geo::LatLon a, geo::LatLon b,
-                                                  const LaneRepairOptions& options) {
+namespace {
+
+std::optional<std::vector<geo::LatLon>> waterPathAt(const Shoreline& shore, geo::LatLon a, geo::LatLon b,
+                                                    const LaneRepairOptions& options, int depth);
+
+// A leg of a path found on a coarse grid can still clip land the grid did not see: such a leg
+// is searched again on its own, finer grid.
+std::vector<geo::LatLon> refineLegs(const Shoreline& shore, geo::LatLon a, const std::vector<geo::LatLon>& inner,
+                                    geo::LatLon b, const LaneRepairOptions& options, int depth) {
+  std::vector<geo::LatLon> out;
+  geo::LatLon from = a;
+  for (std::size_t k = 0; k <= inner.size(); ++k) {
+    const geo::LatLon to = k < inner.size() ? inner[k] : b;
+    if (depth < 2 && landCrossedNm(shore, from, to, options.sampleNm) > 0) {
+      if (auto finer = waterPathAt(shore, from, to, options, depth + 1)) out.insert(out.end(), finer->begin(), finer->end());
+    }
+    if (k < inner.size()) out.push_back(to);
+    from = to;
+  }
+  return out;
+}
+
+std::optional<std::vector<geo::LatLon>> waterPathAt(const Shoreline& shore, geo::LatLon a, geo::LatLon b,
+                                                    const LaneRepairOptions& options, int depth) {
   const double cosLat = std::max(0.05, std::cos((a.lat + b.lat) / 2 * geo::kDegToRad));
   const double bx = (geo::nearestLon(b.lon, a.lon) - a.lon) * 60.0 * cosLat, by = (b.lat - a.lat) * 60.0;
   const double length = std::hypot(bx, by);
@@ -262,9 +284,16 @@ std::optional<std::vector<geo::LatLon>> waterPath(const Shoreline& shore, geo::L
       if (j < last) inner.push_back(pts[j]);
       i = j;
     }
-    return inner;
+    return refineLegs(shore, a, inner, b, options, depth);
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<geo::LatLon>> waterPath(const Shoreline& shore, geo::LatLon a, geo::LatLon b,
+                                                  const LaneRepairOptions& options) {
+  return waterPathAt(shore, a, b, options, 0);
 }
 
 namespace {
