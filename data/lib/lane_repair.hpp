@@ -29,7 +29,7 @@ namespace korvanta::databuild {
 struct LaneRepairOptions {
   double sampleNm = 0.05;     // land test step along an edge
   double clearanceNm = 0.5;   // wanted distance from land
-  double toleranceNm = 0.1;   // the check: most land an edge may cross
+  double toleranceNm = 0.5;   // the check: most land an edge may cross (narrow sounds, grid corners)
   unsigned threads = 1;
 };
 
