@@ -411,7 +411,7 @@ LaneLandCheck checkLanesOverLand(const LaneNetwork& net, const Shoreline& shore,
   return check;
 }
 
-void keepLanesOffLand(LaneNetwork& net, const Shoreline& shore, unsigned threads) {
+std::string keepLanesOffLand(LaneNetwork& net, const Shoreline& shore, unsigned threads) {
   LaneRepairOptions options;
   options.threads = threads;
   const auto canal = [](const LaneNetwork::Edge& e) { return isCanal(e.passage); };
@@ -445,6 +445,14 @@ void keepLanesOffLand(LaneNetwork& net, const Shoreline& shore, unsigned threads
       what += "\n  " + describe(check.overTolerance[k]);
     throw std::runtime_error(what);
   }
+  std::string unchecked;
+  for (const auto& [a, b] : r.withoutWaterPath) {
+    const geo::LatLon pa = net.nodes[static_cast<std::size_t>(a)], pb = net.nodes[static_cast<std::size_t>(b)];
+    char line[120];
+    std::snprintf(line, sizeof line, "%.6f %.6f %.6f %.6f\n", pa.lat, pa.lon, pb.lat, pb.lon);
+    unchecked += line;
+  }
+  return unchecked;
 }
 
 }  // namespace korvanta::databuild

@@ -1,28 +1,40 @@
 // check_land: plans seeded random voyages between large and medium ports with the program's own
 // router and measures how far each runs over land on the fine shoreline.
 //   check_land --graph graph.enc --ports ports.enc --mask seamask.bin --shoreline shoreline_h.txt
+//              --pass pass.geojson --passages passages.geojson --no-water lanes_without_water.txt
 //              [--voyages 200] [--seed 1] [--skip-nm 40] [--step-nm 0.5] [--over-nm 1] [--most 2]
 // Each voyage's drawn line is sampled every step (the first and last skip-nm left out, where
-// river approaches lie); a sample on land stands for one step over land. Voyages with more than
+// river approaches lie); a sample on land stands for one step over land. Samples the shoreline
+// cannot judge are passed over: those inside the canals (MARNET's polygons of the canal
+// passages) and the areas of passages.geojson, and those on the lane edges the data build found
+// no water path for (rivers and sounds the shoreline draws as land). Voyages with more than
 // over-nm over land are listed. Exits 1 when more than `most` percent of the voyages are.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <exception>
+#include <sstream>
 #include <random>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "dataset/container.hpp"
 #include "engine/graph_loader.hpp"
 #include "engine/sea_mask.hpp"
 #include "engine/voyage_router.hpp"
 #include "file_io.hpp"
+#include "geojson_shapes.hpp"
+#include "passages.hpp"
 #include "shoreline.hpp"
 #include "tool_args.hpp"
 #include "voyage/ports.hpp"
 
 using namespace korvanta;
 using namespace korvanta::databuild;
+using nlohmann::json;
 
 namespace {
 
@@ -38,13 +50,50 @@ bool largeOrMedium(const voyage::Port& p) {
   return size == "large" || size == "medium" || size == "major";
 }
 
+// What the shoreline cannot judge: the canals, the passage areas and the edges without a water
+// path.
+class Unjudged {
+ public:
+  Unjudged(const nlohmann::json& marnetAreas, const std::vector<PassageArea>& areas, const std::string& noWaterText) {
+    for (const auto& feature : marnetAreas.value("features", nlohmann::json::array())) {
+      const std::string tag = feature.at("properties").value("id", "");
+      for (const auto& p : marnetPassages())
+        if (p.tag == tag && p.canal)
+          for (auto& polygon : readPolygons(feature)) polygons_.push_back(std::move(polygon));
+    }
+    for (const auto& area : areas) polygons_.push_back(area.polygon);
+    std::istringstream in(noWaterText);
+    geo::LatLon a, b;
+    while (in >> a.lat >> a.lon >> b.lat >> b.lon) edges_.push_back({a, b});
+  }
+
+  bool edge(geo::LatLon a, geo::LatLon b) const {
+    for (const auto& [x, y] : edges_)
+      if ((same(a, x) && same(b, y)) || (same(a, y) && same(b, x))) return true;
+    return false;
+  }
+  bool area(geo::LatLon p) const {
+    for (const auto& polygon : polygons_)
+      if (pointInPolygon(polygon, {p.lon, p.lat})) return true;
+    return false;
+  }
+
+ private:
+  static bool same(geo::LatLon p, geo::LatLon q) {
+    return std::abs(p.lat - q.lat) < 1e-4 && std::abs(geo::wrapLon(p.lon - q.lon)) < 1e-4;
+  }
+  std::vector<Polygon> polygons_;
+  std::vector<std::pair<geo::LatLon, geo::LatLon>> edges_;
+};
+
 struct LandRun {
   double landNm = 0;
   geo::LatLon first;  // the first land sample
 };
 
 // Samples the line every `step` nm from `skip` nm after its start to `skip` nm before its end.
-LandRun landAlong(const std::vector<geo::LonLat>& line, const Shoreline& shore, double step, double skip) {
+LandRun landAlong(const std::vector<geo::LonLat>& line, const Shoreline& shore, const Unjudged& unjudged, double step,
+                  double skip) {
   double total = 0;
   for (std::size_t i = 1; i < line.size(); ++i)
     total += geo::gcDistanceNm(line[i - 1].lat, line[i - 1].lon, line[i].lat, line[i].lon);
@@ -53,10 +102,12 @@ LandRun landAlong(const std::vector<geo::LonLat>& line, const Shoreline& shore, 
   for (std::size_t i = 1; i < line.size() && at <= total - skip; ++i) {
     const geo::LatLon a{line[i - 1].lat, line[i - 1].lon}, b{line[i].lat, line[i].lon};
     const double len = geo::gcDistanceNm(a.lat, a.lon, b.lat, b.lon);
+    const bool unjudgedEdge = unjudged.edge(a, b);
     for (; at <= start + len && at <= total - skip; at += step) {
       const geo::LatLon p = len > 0 ? geo::gcInterpolate(a, b, (at - start) / len) : a;
-      if (shore.isLand(p.lat, geo::wrapLon(p.lon))) {
-        if (run.landNm == 0) run.first = {p.lat, geo::wrapLon(p.lon)};
+      const geo::LatLon here{p.lat, geo::wrapLon(p.lon)};
+      if (!unjudgedEdge && shore.isLand(here.lat, here.lon) && !unjudged.area(here)) {
+        if (run.landNm == 0) run.first = here;
         run.landNm += step;
       }
     }
@@ -84,6 +135,8 @@ int main(int argc, char** argv) {
     engine::SeaMaskDecode mask = engine::decodeSeaMask(readFile(args.get("mask")));
     if (!mask.mask) throw std::runtime_error("seamask: " + mask.error);
     const Shoreline shore = Shoreline::fromGmtText(readFile(args.get("shoreline")));
+    const Unjudged unjudged(json::parse(readFile(args.get("pass"))),
+                            readPassageAreas(json::parse(readFile(args.get("passages")))), readFile(args.get("no-water")));
 
     std::vector<const voyage::Port*> ports;
     for (const auto& p : parsed.ports)
@@ -107,7 +160,7 @@ int main(int argc, char** argv) {
       }
       const engine::VoyageAnswer answer = router.voyage(query);
       if (!answer.route) continue;
-      const LandRun run = landAlong(answer.route->coords, shore, step, skip);
+      const LandRun run = landAlong(answer.route->coords, shore, unjudged, step, skip);
       landTotal += run.landNm;
       if (run.landNm > over) {
         ++overLand;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,10 @@ TEST(LaneRepair, LeavesAnEdgeWithoutWaterPathAndTheCheckNamesIt) {
   const LaneLandCheck check = checkLanesOverLand(net, shore, leaveNone);
   ASSERT_EQ(check.overTolerance.size(), 1u);
   EXPECT_NEAR(check.worst.landNm, geo::gcDistanceNm(10.07, 20.15, 10.07, 20.2), 0.1);
-  EXPECT_NO_THROW(keepLanesOffLand(net, shore, 1));
+  // The build lists it for the voyage land measurement, which passes over it too.
+  std::string unchecked;
+  EXPECT_NO_THROW(unchecked = keepLanesOffLand(net, shore, 1));
+  EXPECT_EQ(unchecked, "10.070000 20.070000 10.070000 20.300000\n");
   ASSERT_EQ(net.edges.size(), 1u);
   EXPECT_EQ(net.nodes.size(), 2u);
 }
