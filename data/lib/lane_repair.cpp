@@ -22,6 +22,7 @@ constexpr double kMinCellNm = 0.1;
 constexpr int kMaxCellsPerSide = 320;
 constexpr double kMaxMarginNm = 80;
 constexpr double kExactStepNm = 0.02;
+constexpr double kSamePointNm = 0.01;  // turning points nearer than this (about 18 m) are merged
 constexpr std::size_t kMostWithoutWaterPath = 100;  // the land test step when cutting the path into legs
 
 // A local grid of square cells around an edge, in nautical miles east and north of an origin.
@@ -293,7 +294,16 @@ std::optional<std::vector<geo::LatLon>> waterPathAt(const Shoreline& shore, geo:
 
 std::optional<std::vector<geo::LatLon>> waterPath(const Shoreline& shore, geo::LatLon a, geo::LatLon b,
                                                   const LaneRepairOptions& options) {
-  return waterPathAt(shore, a, b, options, 0);
+  std::optional<std::vector<geo::LatLon>> path = waterPathAt(shore, a, b, options, 0);
+  if (!path) return path;
+  // Where a finer search meets the coarser path its turning points can fall a few metres from
+  // the coarse ones (or from an end): such neighbours are one point, never a leg of no length.
+  const auto near = [](geo::LatLon p, geo::LatLon q) { return geo::gcDistanceNm(p.lat, p.lon, q.lat, q.lon) < kSamePointNm; };
+  std::vector<geo::LatLon> kept;
+  for (const geo::LatLon& p : *path)
+    if (!near(kept.empty() ? a : kept.back(), p)) kept.push_back(p);
+  while (!kept.empty() && near(kept.back(), b)) kept.pop_back();
+  return kept;
 }
 
 namespace {
