@@ -456,8 +456,9 @@ std::string keepLanesOffLand(LaneNetwork& net, const Shoreline& shore, unsigned 
     throw std::runtime_error(what);
   }
   std::string unchecked;
-  for (const auto& [a, b] : r.withoutWaterPath) {
-    const geo::LatLon pa = net.nodes[static_cast<std::size_t>(a)], pb = net.nodes[static_cast<std::size_t>(b)];
+  for (const auto& e : net.edges) {
+    if (!leave(e)) continue;
+    const geo::LatLon pa = net.nodes[static_cast<std::size_t>(e.a)], pb = net.nodes[static_cast<std::size_t>(e.b)];
     char line[120];
     std::snprintf(line, sizeof line, "%.6f %.6f %.6f %.6f\n", pa.lat, pa.lon, pb.lat, pb.lon);
     unchecked += line;

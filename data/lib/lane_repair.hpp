@@ -78,8 +78,9 @@ LaneLandCheck checkLanesOverLand(const LaneNetwork& net, const Shoreline& shore,
 
 // What the data build calls: repairs the network except the canals' edges, checks it (except the
 // canals' edges and those no water path joins, which are listed), prints the figures and throws
-// std::runtime_error naming the worst edges when the check fails. Returns the edges no water
-// path joins, one line each: "lat lon lat lon" of their ends (what check_land passes over).
+// std::runtime_error naming the worst edges when the check fails. Returns the edges the check
+// passes over (the canals' and those no water path joins), one line each: "lat lon lat lon" of
+// their ends (what check_land passes over too).
 std::string keepLanesOffLand(LaneNetwork& net, const Shoreline& shore, unsigned threads);
 
 }  // namespace korvanta::databuild

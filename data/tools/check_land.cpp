@@ -6,8 +6,10 @@
 // Each voyage's drawn line is sampled every step (the first and last skip-nm left out, where
 // river approaches lie); a sample on land stands for one step over land. Samples the shoreline
 // cannot judge are passed over: those inside the canals (MARNET's polygons of the canal
-// passages) and the areas of passages.geojson, and those on the lane edges the data build found
-// no water path for (rivers and sounds the shoreline draws as land). Voyages with more than
+// passages) and the areas of passages.geojson, those on the lane edges the data build's land
+// check passes over (the canals' edges and those it found no water path for: rivers and sounds
+// the shoreline draws as land), and, as in that check, a run of land from a lane node that is
+// itself on land. Voyages with more than
 // over-nm over land are listed. Exits 1 when more than `most` percent of the voyages are.
 #include <algorithm>
 #include <cctype>
@@ -67,9 +69,17 @@ class Unjudged {
     while (in >> a.lat >> a.lon >> b.lat >> b.lon) edges_.push_back({a, b});
   }
 
-  bool edge(geo::LatLon a, geo::LatLon b) const {
-    for (const auto& [x, y] : edges_)
-      if ((same(a, x) && same(b, y)) || (same(a, y) && same(b, x))) return true;
+  // On one of the listed edges (within 0.25 nm: the drawn line is densified and smoothed between
+  // the nodes, so its points are matched to the edges, not its segments).
+  bool onEdge(geo::LatLon p) const {
+    for (const auto& [x, y] : edges_) {
+      const double c = std::cos(p.lat * geo::kDegToRad);
+      const double ax = geo::wrapLon(x.lon - p.lon) * c, ay = x.lat - p.lat;
+      const double bx = geo::wrapLon(y.lon - p.lon) * c, by = y.lat - p.lat;
+      const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+      const double t = len2 > 0 ? std::clamp(-(ax * dx + ay * dy) / len2, 0.0, 1.0) : 0.0;
+      if (std::hypot(ax + t * dx, ay + t * dy) * 60.0 < 0.25) return true;
+    }
     return false;
   }
   bool area(geo::LatLon p) const {
@@ -79,9 +89,6 @@ class Unjudged {
   }
 
  private:
-  static bool same(geo::LatLon p, geo::LatLon q) {
-    return std::abs(p.lat - q.lat) < 1e-4 && std::abs(geo::wrapLon(p.lon - q.lon)) < 1e-4;
-  }
   std::vector<Polygon> polygons_;
   std::vector<std::pair<geo::LatLon, geo::LatLon>> edges_;
 };
@@ -102,14 +109,25 @@ LandRun landAlong(const std::vector<geo::LonLat>& line, const Shoreline& shore, 
   for (std::size_t i = 1; i < line.size() && at <= total - skip; ++i) {
     const geo::LatLon a{line[i - 1].lat, line[i - 1].lon}, b{line[i].lat, line[i].lon};
     const double len = geo::gcDistanceNm(a.lat, a.lon, b.lat, b.lon);
-    const bool unjudgedEdge = unjudged.edge(a, b);
+    // As in the data build's check, a run of land from an end that is itself on land (a lane
+    // node in a river or harbour the shoreline draws as land) is that end's, not a crossing.
+    std::vector<geo::LatLon> land;  // this segment's land samples, in order
+    std::vector<bool> onLand;
     for (; at <= start + len && at <= total - skip; at += step) {
       const geo::LatLon p = len > 0 ? geo::gcInterpolate(a, b, (at - start) / len) : a;
       const geo::LatLon here{p.lat, geo::wrapLon(p.lon)};
-      if (!unjudgedEdge && shore.isLand(here.lat, here.lon) && !unjudged.area(here)) {
-        if (run.landNm == 0) run.first = here;
-        run.landNm += step;
-      }
+      onLand.push_back(shore.isLand(here.lat, here.lon) && !unjudged.area(here) && !unjudged.onEdge(here));
+      land.push_back(here);
+    }
+    std::size_t first = 0, last = onLand.size();
+    if (shore.isLand(a.lat, geo::wrapLon(a.lon)))
+      while (first < last && onLand[first]) ++first;
+    if (shore.isLand(b.lat, geo::wrapLon(b.lon)))
+      while (last > first && onLand[last - 1]) --last;
+    for (std::size_t k = first; k < last; ++k) {
+      if (!onLand[k]) continue;
+      if (run.landNm == 0) run.first = land[k];
+      run.landNm += step;
     }
     start += len;
   }
