@@ -1,10 +1,12 @@
 // build_graph: the "graph" and "ports" data sets and the build summary.
 //   build_graph --lanes marnet_plus_20km.geojson --pass pass.geojson --passages passages.geojson
-//               --water water.kvsm --mask seamask.bin --land-asset land.geojson
+//               --water water.kvsm --mask seamask.bin --land-asset land.geojson --shoreline shoreline_h.txt
+//               --no-water-out lanes_without_water.txt [--repair no]
 //               --wpi UpdatedPub150.csv --overrides port_overrides.csv
 //               --iso iso_3166-1.json --aliases country_aliases.csv
 //               --lakes ne_10m_lakes.json --marine ne_10m_geography_marine_polys.json
 //               --graph graph.json --ports ports.json --graph-enc graph.enc --ports-enc ports.enc
+// "--repair no" leaves the lanes as MARNET draws them, over land or not (to compare routes).
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -20,10 +22,12 @@
 #include "graph_document.hpp"
 #include "kvsm_writer.hpp"
 #include "lane_network.hpp"
+#include "lane_repair.hpp"
 #include "passages.hpp"
 #include "port_attach.hpp"
 #include "port_join.hpp"
 #include "ports_document.hpp"
+#include "shoreline.hpp"
 #include "tool_args.hpp"
 #include "wpi_ports.hpp"
 
@@ -61,6 +65,9 @@ int main(int argc, char** argv) {
     std::map<std::string, std::size_t> labelled;
     const auto lockCentres = labelPassages(net, readPassageAreas(json::parse(readFile(args.get("passages")))),
                                            json::parse(readFile(args.get("pass"))), &labelled);
+    if (args.get("repair", "yes") != "no")
+      writeFileAtomic(args.get("no-water-out"),
+                      keepLanesOffLand(net, Shoreline::fromGmtText(readFile(args.get("shoreline"))), threads));
     const std::size_t laneNodes = net.nodes.size();
     const std::size_t laneEdges = net.edges.size();
     const double laneSeconds = clock.seconds();

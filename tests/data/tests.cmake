@@ -4,3 +4,4 @@ if(NOT TARGET korvanta_databuild)
   add_subdirectory(${PROJECT_SOURCE_DIR}/data/lib ${CMAKE_BINARY_DIR}/data/lib)
 endif()
 target_link_libraries(korvanta_tests PRIVATE korvanta_databuild)
+

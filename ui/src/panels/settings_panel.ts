@@ -415,7 +415,12 @@ function data(f: Form, app: App): HTMLElement {
   item("Version", `Korvanta Desktop ${KORVANTA_VERSION}`);
   const offer = knownNewVersion();
   if (offer) item("New version", el("a", { href: offer.page, rel: "noopener" }, `${offer.version} is out · Download`));
-  const credits = ["Ports: NGA World Port Index", credit("Lanes:"), credit("Land:")].filter((c): c is string => c !== null);
+  const credits = [
+    "Ports: NGA World Port Index",
+    credit("Lanes:"),
+    "Lanes kept off land with the GSHHG shoreline (Wessel & Smith, LGPL)",
+    credit("Land:"),
+  ].filter((c): c is string => c !== null);
   return section(
     "settingsData",
     "Data",
