@@ -237,7 +237,8 @@ Json navwarnFeed(const FeedRow& row, std::int64_t now, std::int64_t staleAfterMs
   const std::string status = sourceStatus(row, now, staleAfterMs);
   Json stored = row.doc ? Json::parse(*row.doc, nullptr, false) : Json();
   if (!stored.is_object()) stored = Json{{"areas", {{"IV", {{"att", kAttribution}}}, {"XII", {{"att", kAttribution}}}}}};
-  for (auto& [numeral, area] : stored.value("areas", Json::object()).items()) {
+  const Json areas = stored.value("areas", Json::object());
+  for (const auto& [numeral, area] : areas.items()) {
     Json a = area;
     a["status"] = status;
     if (row.readAt > 0) a["asOf"] = isoTime(row.readAt);

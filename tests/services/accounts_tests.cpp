@@ -7,7 +7,7 @@ namespace {
 class AccountsTest : public ServiceTest {
   void configure(ServiceOptions& o) override {
     o.sessionTtlMs = 3600 * 1000;
-    o.sessionAttempts = 5;
+    o.sessionAttempts = 6;
     o.latestVersion = "1.0.9";
     o.downloadPage = "https://korvanta.example/download";
   }
@@ -77,7 +77,7 @@ TEST_P(AccountsTest, WrongCredentialsAndTokensGet401Or400) {
 TEST_P(AccountsTest, SessionRequestsAreRateLimitedPerAddress) {
   auto c = client();
   int refused = 0;
-  for (int i = 0; i < 7; ++i) {
+  for (int i = 0; i < 8; ++i) {
     auto res = c.Post("/desk/session", R"({"credential":"kv1.x.y"})", "application/json");
     if (res->status == 429) ++refused;
   }

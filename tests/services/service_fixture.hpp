@@ -74,7 +74,6 @@ class ServiceTest : public ::testing::TestWithParam<std::string> {
     port_ = server_->bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
     thread_ = std::thread([this] { server_->listen_after_bind(); });
-    server_->wait_until_ready();
   }
 
   void TearDown() override {
