@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <atomic>
 #include <mutex>
 #include <semaphore>
 #include <stdexcept>
@@ -27,7 +28,22 @@ struct Slot {
   ~Slot() { hashSlots().release(); }
 };
 
+struct HashCost {
+  std::atomic<unsigned long long> ops{crypto_pwhash_OPSLIMIT_INTERACTIVE};
+  std::atomic<std::size_t> mem{crypto_pwhash_MEMLIMIT_INTERACTIVE};
+};
+
+HashCost& hashCost() {
+  static HashCost cost;
+  return cost;
+}
+
 }  // namespace
+
+void setSecretHashCost(unsigned long long opsLimit, std::size_t memLimit) {
+  hashCost().ops = opsLimit;
+  hashCost().mem = memLimit;
+}
 
 std::string randomHex(std::size_t bytes) {
   initialise();
@@ -61,8 +77,8 @@ std::string hashSecret(std::string_view secret) {
   initialise();
   Slot slot;
   char out[crypto_pwhash_STRBYTES];
-  if (crypto_pwhash_str_alg(out, secret.data(), secret.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                            crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+  if (crypto_pwhash_str_alg(out, secret.data(), secret.size(), hashCost().ops, hashCost().mem,
+                            crypto_pwhash_ALG_ARGON2ID13) != 0) {
     throw std::runtime_error("out of memory while hashing a credential");
   }
   return out;

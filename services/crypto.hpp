@@ -13,6 +13,9 @@ std::string randomHex(std::size_t bytes);
 std::string randomAlnum(std::size_t count);
 // SHA-256 of `text`, lower-case hex: how session tokens are kept in storage.
 std::string sha256Hex(std::string_view text);
+// The Argon2id cost of new hashes: libsodium's "interactive" limits unless changed (the test
+// programs lower it to libsodium's minimum so that they run in seconds).
+void setSecretHashCost(unsigned long long opsLimit, std::size_t memLimit);
 // Argon2id hash string of `secret` (salt and cost inside).
 std::string hashSecret(std::string_view secret);
 // True when `secret` matches `hash`; a malformed hash never matches.

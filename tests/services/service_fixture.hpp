@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app.hpp"
+#include "crypto.hpp"
 #include "pg_cluster.hpp"
 
 namespace korvanta::services::testing {
@@ -44,6 +45,7 @@ inline PgCluster* sharedCluster(std::string& why) {
 class ServiceTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
+    setSecretHashCost(1, 8192);  // libsodium's minimum: the tests are about the flow, not the cost
     clock_ = std::make_shared<std::atomic<std::int64_t>>(1'760'000'000'000);  // 2025-10-09
     std::string target;
     if (GetParam() == "postgres") {
