@@ -13,3 +13,10 @@ if(TARGET korvanta_services_lib)
   add_test(NAME services.storage_both COMMAND korvanta_services_tests)
   set_tests_properties(services.storage_both PROPERTIES TIMEOUT 300)
 endif()
+
+if(TARGET korvanta-services)
+  add_test(NAME services.command_line_https
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/services_cli.sh $<TARGET_FILE:korvanta-services>
+                   ${CMAKE_CURRENT_LIST_DIR}/fixtures)
+  set_tests_properties(services.command_line_https PROPERTIES TIMEOUT 60)
+endif()
