@@ -59,6 +59,11 @@ inline std::string sourceStatus(const FeedRow& row, std::int64_t now, std::int64
   return now - row.readAt > staleAfterMs ? "stale" : "current";
 }
 
+// A text member of a source record, or "" when it is absent or not a text.
+inline std::string textOf(const Json& record, const char* key) {
+  return record.contains(key) && record[key].is_string() ? record[key].get<std::string>() : std::string();
+}
+
 // NAVAREA warnings.
 Json navwarnFromNga(const std::string& ngaJson);
 Json navwarnFeed(const FeedRow& row, std::int64_t now, std::int64_t staleAfterMs);

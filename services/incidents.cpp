@@ -15,10 +15,6 @@ std::string lower(std::string s) {
   return s;
 }
 
-std::string textOf(const Json& w, const char* key) {
-  return w.contains(key) && w[key].is_string() ? w[key].get<std::string>() : std::string();
-}
-
 std::optional<double> numberOf(const Json& w, const char* key) {
   if (!w.contains(key)) return std::nullopt;
   const Json& v = w[key];

@@ -82,10 +82,6 @@ std::optional<int> intOf(const Json& w, const char* key, const char* other) {
   return std::nullopt;
 }
 
-std::string textOf(const Json& w, const char* key) {
-  return w.contains(key) && w[key].is_string() ? w[key].get<std::string>() : std::string();
-}
-
 // Offset in UTF-16 code units (how the page indexes text) of byte offset `bytes` of `text`.
 std::size_t utf16Offset(const std::string& text, std::size_t bytes) {
   std::size_t units = 0;
