@@ -115,13 +115,21 @@ int main(int argc, char** argv) {
         auto put = http.Put("/api/voyages/" + id, auth, voyage.dump(), "application/json");
         auto t1 = Clock::now();
         if (!put || put->status != 200) {
-          ++failures;
+          if (failures++ < 5) {
+            std::fprintf(stderr, "PUT failed: %d %s\n", put ? put->status : 0,
+                         put ? put->body.c_str() : httplib::to_string(put.error()).c_str());
+          }
           continue;
         }
         lastSaved[static_cast<std::size_t>(c)][static_cast<std::size_t>(slot)] = n;
         auto get = http.Get("/api/voyages/" + id, auth);
         auto t2 = Clock::now();
-        if (!get || get->status != 200 || Json::parse(get->body)["body"]["n"] != n) ++failures;
+        if (!get || get->status != 200 || Json::parse(get->body)["body"]["n"] != n) {
+          if (failures++ < 5) {
+            std::fprintf(stderr, "GET failed: %d %s\n", get ? get->status : 0,
+                         get ? get->body.c_str() : httplib::to_string(get.error()).c_str());
+          }
+        }
         puts.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         gets.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
       }
