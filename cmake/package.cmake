@@ -51,8 +51,8 @@ set(CPACK_PACKAGE_NAME korvanta)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Korvanta developers <packages@korvanta.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "marine voyage planner for ships' officers and shore staff")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "marine voyage planner for ships' officers and shore staff
-Korvanta plans port-to-port voyages over real shipping lanes, keeps them on
+# CPack puts the summary above as the synopsis line; this is the extended description.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Korvanta plans port-to-port voyages over real shipping lanes, keeps them on
 navigable water, lets canals and straits be blocked, times them and shows
 them on a chart. It works fully offline.
 .

@@ -7,6 +7,35 @@
 # runs lintian, which must report no errors. Every wait is bounded.
 set -euo pipefail
 
+# Runs on the virtual display (the script calls itself under xvfb-run): starts the unpacked
+# program with a scratch home and waits, at most 60 s, for the page to report ready.
+on_display() {
+  local program=$1 home=$2
+  export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache
+  mkdir -p "$XDG_CONFIG_HOME/com.korvanta.app"
+  echo '{"online":false,"asked":true,"kind":"bridge"}' >"$XDG_CONFIG_HOME/com.korvanta.app/internet.json"
+  "$program" >"$home/stdout.log" 2>"$home/stderr.log" &
+  local pid=$! start=$SECONDS
+  trap 'kill -9 "$pid" 2>/dev/null || true' EXIT
+  until grep -qh "page ready" "$home/stdout.log" "$home/stderr.log"; do
+    if grep -qh "page failed" "$home/stdout.log" "$home/stderr.log" || ! kill -0 "$pid" 2>/dev/null ||
+       ((SECONDS - start >= 60)); then
+      tail -n 20 "$home/stderr.log" >&2
+      echo "FAIL: the installed korvanta-desktop did not report page ready" >&2
+      exit 1
+    fi
+    sleep 0.2
+  done
+  echo "installed korvanta-desktop: $(grep -h -m1 "page ready" "$home/stdout.log" "$home/stderr.log")"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  trap - EXIT
+}
+if [ "${1:-}" = "--on-display" ]; then
+  on_display "$2" "$3"
+  exit 0
+fi
+
 build=$1 out=$2
 work=$out/package-check
 rm -rf "$work"
@@ -62,30 +91,10 @@ grep -q "Rotterdam" "$work/route.txt" && grep -q "Singapore" "$work/route.txt" &
   { cat "$work/route.txt" >&2; fail "the installed route output lacks the ports or the distance"; }
 echo "installed korvanta route NLRTM SGSIN: $(grep -m1 -E ' nm' "$work/route.txt")"
 
-on_display() {
-  local program=$1 home=$2
-  export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache
-  mkdir -p "$XDG_CONFIG_HOME/com.korvanta.app"
-  echo '{"online":false,"asked":true,"kind":"bridge"}' >"$XDG_CONFIG_HOME/com.korvanta.app/internet.json"
-  "$program" >"$home/stdout.log" 2>"$home/stderr.log" &
-  local pid=$! start=$SECONDS
-  trap 'kill -9 "$pid" 2>/dev/null || true' EXIT
-  until grep -qh "page ready" "$home/stdout.log" "$home/stderr.log"; do
-    if grep -qh "page failed" "$home/stdout.log" "$home/stderr.log" || ! kill -0 "$pid" 2>/dev/null ||
-       ((SECONDS - start >= 60)); then
-      tail -n 20 "$home/stderr.log" >&2
-      echo "FAIL: the installed korvanta-desktop did not report page ready" >&2
-      exit 1
-    fi
-    sleep 0.2
-  done
-  echo "installed korvanta-desktop: $(grep -h -m1 "page ready" "$home/stdout.log" "$home/stderr.log")"
-}
 if command -v xvfb-run >/dev/null; then
-  export -f on_display
   mkdir -p "$work/home"
   timeout -k 5 90 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-    bash -c 'on_display "$@"' _ "$root/usr/bin/korvanta-desktop" "$work/home" || fail "desktop start"
+    bash "$0" --on-display "$root/usr/bin/korvanta-desktop" "$work/home" || fail "desktop start"
 else
   fail "xvfb-run is missing (scripts/setup installs it)"
 fi
