@@ -145,13 +145,13 @@ std::optional<LegBuilder::Candidate> LegBuilder::candidate(const RouteStop& p, c
     }
   }
 
-  // The graph part s … e, sailed as great circles over open water unless optimising for time
-  // (a quickest path follows its currents).
+  // The graph part s … e; straightened into great circles over open water when the router
+  // straightens lanes, never when optimising for time (a quickest path follows its currents).
   std::vector<std::string> kept(path.begin() + static_cast<std::ptrdiff_t>(s), path.begin() + static_cast<std::ptrdiff_t>(e) + 1);
   const bool hours = o.withHours && o.speedKn > 0;
   double graphNm = cum.nm[e] - cum.nm[s];
   double graphHours = hours ? cum.h[e] - cum.h[s] : 0;
-  if (!timed && e > s + 1) {
+  if (kStraightenLanes && !timed && e > s + 1) {
     PathCum part;
     for (std::size_t i = s; i <= e; ++i) {
       part.nm.push_back(cum.nm[i] - cum.nm[s]);

@@ -24,6 +24,12 @@
 
 namespace korvanta::engine {
 
+// Whether the router straightens lane paths. Off: the only line test it has is the sea mask,
+// whose 3′ cells let a chord cut an island or a headland smaller than a cell (Gotland's coast,
+// Perim, the Frisian islands), which the lanes themselves are laid round. Lanes are sailed as
+// they lie until a line test at the shoreline's resolution is at hand.
+inline constexpr bool kStraightenLanes = false;
+
 // Nodes past the last one whose line passed that are still tried (a coast or an island can hide
 // a few nodes whose successors are in sight again).
 inline constexpr std::size_t kStraightenLookahead = 8;

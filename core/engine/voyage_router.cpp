@@ -99,7 +99,7 @@ std::optional<LegResult> VoyageRouter::nodeLeg(const RouteStop& p, const RouteSt
 
 StraightPath VoyageRouter::straighten(const std::vector<std::string>& path, double speedKn) {
   const PathCum cum = graph_.pathCum(path, speedKn);
-  if (mask() == nullptr) return straightenPath(graph_, path, cum, {});
+  if (!kStraightenLanes || mask() == nullptr) return straightenPath(graph_, path, cum, {});
   return straightenPath(graph_, path, cum,
                         [this](LatLon a, LatLon b) { return legs_.safeLine(a.lat, a.lon, b.lat, b.lon); });
 }

@@ -27,6 +27,18 @@ async function total(page) {
   });
 }
 
+// The distance once the summary has finished counting it up (the count runs for 600 ms).
+async function settledTotal(page) {
+  let last = await total(page);
+  for (let i = 0; i < 20; i++) {
+    await page.waitForTimeout(250);
+    const now = await total(page);
+    if (now === last) return now;
+    last = now;
+  }
+  return last;
+}
+
 export default [
   {
     name: "settings are saved at once and the theme follows",
@@ -114,7 +126,7 @@ export default [
         (await page.locator("#avoidHint").innerText()) === "To avoid any other passage, zoom in and tap its lock on the chart.",
         "hint",
       );
-      const before = await total(page);
+      const before = await settledTotal(page);
       await page.screenshot({ path: `${t.out}/panels-chokepoints.png` });
       // The eye hides the locks, says so, and keeps it in the settings.
       await page.getByRole("button", { name: "Hide the passage locks on the chart" }).click();
@@ -137,7 +149,7 @@ export default [
         const m = /([\d,]+) nm/.exec(document.querySelector("#voyageSummary")?.textContent ?? "");
         return m && Number(m[1].replace(/,/g, "")) > b + 1000;
       }, before, { timeout: 20000 });
-      const after = await total(page);
+      const after = await settledTotal(page);
       t.expect(after > before + 1000, `longer without Suez: ${before} → ${after}`);
       const capeSummary = await page.locator("#voyageSummary").innerText();
       t.expect(after > 11000 && after < 12500, `round the Cape: ${after} nm`);
@@ -171,7 +183,10 @@ export default [
       await page.waitForFunction((b) => {
         const m = /([\d,]+) nm/.exec(document.querySelector("#voyageSummary")?.textContent ?? "");
         return m && Math.abs(Number(m[1].replace(/,/g, "")) - b) <= 1;
-      }, after, { timeout: 20000 });
+      }, after, { timeout: 20000 }).catch(async (e) => {
+        const shown = await page.locator("#voyageSummary").innerText();
+        throw new Error(`${e.message}; expected ${after} nm again, the summary shows: ${shown.replace(/\s+/g, " ")}`);
+      });
 
       // The default set in the settings takes the current one.
       const dialog = await openSettings(page);
