@@ -22,6 +22,16 @@ class SourceError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The records of an NGA MSI JSON document: the array under `key`, or the document itself when
+// it is an array. `what` names the document in the errors ("… are not JSON", "… have no list").
+inline Json ngaRecords(const std::string& text, const char* key, const std::string& what) {
+  Json doc = Json::parse(text, nullptr, false);
+  if (doc.is_discarded()) throw SourceError(what + " are not JSON");
+  if (doc.is_object() && doc.contains(key) && doc[key].is_array()) return std::move(doc[key]);
+  if (doc.is_array()) return doc;
+  throw SourceError(what + " have no \"" + key + "\" list");
+}
+
 inline constexpr const char* kNavwarnFeed = "navwarn";
 inline constexpr const char* kIncidentsFeed = "incidents";
 

@@ -67,19 +67,11 @@ std::string placeOf(const std::string& text) {
 }  // namespace
 
 Json incidentsFromAsam(const std::string& asamJson, std::int64_t now, int keepDays) {
-  const Json doc = Json::parse(asamJson, nullptr, false);
-  if (doc.is_discarded()) throw SourceError("the anti-shipping activity messages are not JSON");
-  const Json* list = nullptr;
-  if (doc.is_object() && doc.contains("asam") && doc["asam"].is_array()) {
-    list = &doc["asam"];
-  } else if (doc.is_array()) {
-    list = &doc;
-  }
-  if (!list) throw SourceError("the anti-shipping activity messages have no \"asam\" list");
+  const Json records = ngaRecords(asamJson, "asam", "the anti-shipping activity messages");
   static const std::regex kDay(R"(^(\d{4})-(\d{2})-(\d{2}))");
   const std::int64_t oldest = now - static_cast<std::int64_t>(keepDays) * 86400000;
   Json incidents = Json::array();
-  for (const Json& a : *list) {
+  for (const Json& a : records) {
     if (!a.is_object()) continue;
     const std::string ref = textOf(a, "reference");
     const auto lat = numberOf(a, "latitude");

@@ -157,21 +157,13 @@ void featuresOf(const std::string& text, Json& features, Json& spans) {
 }  // namespace
 
 Json navwarnFromNga(const std::string& ngaJson) {
-  const Json doc = Json::parse(ngaJson, nullptr, false);
-  if (doc.is_discarded()) throw SourceError("the broadcast warnings are not JSON");
-  const Json* list = nullptr;
-  if (doc.is_object() && doc.contains("broadcast-warn") && doc["broadcast-warn"].is_array()) {
-    list = &doc["broadcast-warn"];
-  } else if (doc.is_array()) {
-    list = &doc;
-  }
-  if (!list) throw SourceError("the broadcast warnings have no \"broadcast-warn\" list");
+  const Json records = ngaRecords(ngaJson, "broadcast-warn", "the broadcast warnings");
 
   Json areas = Json::object();
   for (const char* own : {"IV", "XII"}) areas[own] = {{"att", kAttribution}, {"link", kLink}};
   Json warnings = Json::array();
   static const std::regex kNamed(R"(NAVAREA\s+([IVX]{1,5})\b)");
-  for (const Json& w : *list) {
+  for (const Json& w : records) {
     if (!w.is_object()) continue;
     const std::string status = upper(textOf(w, "status"));
     if (!status.empty() && status != "A" && status != "ACTIVE") continue;
