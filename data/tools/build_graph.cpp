@@ -4,6 +4,8 @@
 //               --wpi UpdatedPub150.csv --overrides port_overrides.csv
 //               --iso iso_3166-1.json --aliases country_aliases.csv
 //               --lakes ne_10m_lakes.json --marine ne_10m_geography_marine_polys.json
+//               --osm-routeing osm_tss_world.geojson --noaa-routeing us_shipping_lanes_2020.geojson
+//               --routeing routeing_merged.json
 //               --graph graph.json --ports ports.json --graph-enc graph.enc --ports-enc ports.enc
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include "port_attach.hpp"
 #include "port_join.hpp"
 #include "ports_document.hpp"
+#include "routeing_step.hpp"
 #include "tool_args.hpp"
 #include "wpi_ports.hpp"
 
@@ -86,6 +89,8 @@ int main(int argc, char** argv) {
         net, ports, joins, [&](const PortRecord& p, const PortJoin& j) { return closedWaterName(p, j, lakes, seas); },
         &portStats);
     for (const auto& line : portStats.shortOfLanes) std::printf("  %s\n", line.c_str());
+    const std::string routeingSummary = routeingStep(
+        net, water, {args.get("osm-routeing"), args.get("noaa-routeing"), args.get("passages"), args.get("pass"), args.get("routeing")});
     int finalComponents = 0;
     components(net, &finalComponents);
     if (finalComponents != 1) throw std::runtime_error("the network with its port approaches is not one connected component");
@@ -130,6 +135,7 @@ int main(int argc, char** argv) {
                 "%zu bad UN/LOCODEs dropped, %zu countries from the name, %zu without country\n",
                 kind(JoinKind::Direct), kind(JoinKind::Approach), kind(JoinKind::Near), portReport.skipped,
                 portReport.badLocodes, portReport.countryFromName, portReport.noCountry);
+    std::printf("%s\n", routeingSummary.c_str());
     std::printf("  sea mask   %.1f %% of cells safe, at most %zu toggles per row (%zu in all); lane nodes in safe cells %.1f %%, in approach water %.1f %%\n",
                 percent(maskStats.safeCells, maskStats.cells), maskStats.maxTogglesPerRow, maskStats.toggles,
                 percent(laneNodesSafe, laneNodes), percent(laneNodesWater, laneNodes));
