@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <unordered_map>
 
 namespace korvanta::databuild {
@@ -96,19 +95,35 @@ bool onWater(const CellFlags& water, geo::LatLon a, geo::LatLon b) {
   return true;
 }
 
-int findRoot(std::vector<int>& parent, int x) {
-  while (parent[static_cast<std::size_t>(x)] != x) {
-    parent[static_cast<std::size_t>(x)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
-    x = parent[static_cast<std::size_t>(x)];
+// Marks the nodes reachable from `root` (forward) and those from which `root` is reachable
+// (backward) over the network's edges, one-way edges in their direction only.
+std::vector<char> bothWays(const LaneNetwork& net, int root) {
+  const std::size_t n = net.nodes.size();
+  std::vector<std::vector<int>> out(n), in(n);
+  for (const auto& e : net.edges) {
+    out[static_cast<std::size_t>(e.a)].push_back(e.b);
+    in[static_cast<std::size_t>(e.b)].push_back(e.a);
+    if (!e.oneway) {
+      out[static_cast<std::size_t>(e.b)].push_back(e.a);
+      in[static_cast<std::size_t>(e.a)].push_back(e.b);
+    }
   }
-  return x;
-}
-
-bool unite(std::vector<int>& parent, int a, int b) {
-  a = findRoot(parent, a), b = findRoot(parent, b);
-  if (a == b) return false;
-  parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
-  return true;
+  auto reach = [&](const std::vector<std::vector<int>>& adj) {
+    std::vector<char> seen(n, 0);
+    std::vector<int> stack = {root};
+    seen[static_cast<std::size_t>(root)] = 1;
+    while (!stack.empty()) {
+      const int x = stack.back();
+      stack.pop_back();
+      for (int y : adj[static_cast<std::size_t>(x)])
+        if (!seen[static_cast<std::size_t>(y)]) seen[static_cast<std::size_t>(y)] = 1, stack.push_back(y);
+    }
+    return seen;
+  };
+  std::vector<char> good = reach(out);
+  const std::vector<char> back = reach(in);
+  for (std::size_t i = 0; i < n; ++i) good[i] = good[i] && back[i];
+  return good;
 }
 
 struct Lane {
@@ -172,18 +187,7 @@ TrafficLaneStats addTrafficLanes(LaneNetwork& net, const std::vector<RouteingMea
     }
     (along ? dropped : kept).push_back(std::move(e));
   }
-  std::vector<int> parent(static_cast<std::size_t>(base));
-  std::iota(parent.begin(), parent.end(), 0);
-  for (const auto& e : kept) unite(parent, e.a, e.b);
-  for (auto& e : dropped) {
-    if (unite(parent, e.a, e.b)) {
-      kept.push_back(std::move(e));
-      ++stats.restored;
-    } else {
-      ++stats.droppedAlong;
-    }
-  }
-  stats.droppedAlong += stats.restored;
+  stats.droppedAlong = dropped.size();
   net.edges = std::move(kept);
 
   // Candidate join nodes: network nodes that still have an edge, on a 0.5° grid.
@@ -302,6 +306,23 @@ TrafficLaneStats addTrafficLanes(LaneNetwork& net, const std::vector<RouteingMea
       }
     }
   }
+  // Every node must stay reachable from the rest and the rest from it: while some are not, a
+  // dropped edge between such a node and a node that is comes back.
+  if (!net.nodes.empty()) {
+    const std::vector<int> comp = components(net);
+    const int root = static_cast<int>(std::find(comp.begin(), comp.end(), 0) - comp.begin());
+    for (std::vector<char> good = bothWays(net, root);;) {
+      auto it = std::find_if(dropped.begin(), dropped.end(), [&](const LaneNetwork::Edge& e) {
+        return e.nm >= 0 && good[static_cast<std::size_t>(e.a)] != good[static_cast<std::size_t>(e.b)];
+      });
+      if (it == dropped.end()) break;
+      net.edges.push_back(*it);
+      it->nm = -1;  // taken
+      ++stats.restored;
+      good = bothWays(net, root);
+    }
+  }
+
   return stats;
 }
 

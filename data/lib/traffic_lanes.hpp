@@ -9,8 +9,9 @@
 //
 // Network edges that run along a lane (a point of the edge within `alongNm` of a lane segment
 // whose course is within 45° of the edge's, either way) are dropped, so that routes through a
-// scheme keep to the lane of their direction; a dropped edge that is the only link between two
-// parts of the network is put back. Lane and join edges that touch a passage area take the
+// scheme keep to the lane of their direction; while some node can no longer be reached from the
+// rest of the network or cannot reach it (lanes taken in their direction), a dropped edge
+// between such a node and one that can is put back. Lane and join edges that touch a passage area take the
 // passage's name.
 #pragma once
 
