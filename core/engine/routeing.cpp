@@ -118,6 +118,24 @@ RouteingRead parseRouteingData(std::string_view text) {
   return out;
 }
 
+std::string routeingCredit(const RouteingData& data) {
+  auto open = [](const RouteingSource& s) {
+    return s.licence.find("ODbL") != std::string::npos || s.licence.find("Open Government Licence") != std::string::npos;
+  };
+  std::vector<std::string> parts;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const RouteingSource& s : data.sources) {
+      if (open(s) != (pass == 0)) continue;
+      const std::string& text = s.attribution.empty() ? data.attribution : s.attribution;
+      if (!text.empty() && std::find(parts.begin(), parts.end(), text) == parts.end()) parts.push_back(text);
+    }
+  }
+  if (parts.empty() && !data.attribution.empty()) parts.push_back(data.attribution);
+  std::string out;
+  for (const std::string& p : parts) out += (out.empty() ? "" : " · ") + p;
+  return out;
+}
+
 RouteingCounts countRouteing(const RouteingData& data) {
   RouteingCounts c;
   c.features = data.measures.size();

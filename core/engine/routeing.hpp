@@ -68,6 +68,11 @@ struct RouteingRead {
 };
 RouteingRead parseRouteingData(std::string_view json);
 
+// The overlay's credit line: the sources' attributions joined by " · ", those whose licence
+// mentions ODbL or the Open Government Licence first; a source without an attribution gives the
+// document's own `attribution` instead.
+std::string routeingCredit(const RouteingData& data);
+
 // Counts by source and kind (from the features).
 struct RouteingCounts {
   std::size_t features = 0;
