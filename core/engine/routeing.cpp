@@ -199,6 +199,23 @@ RouteingIndex::RouteingIndex(const RouteingData& data, std::span<const double> s
   laneGrid_ = buildGrid(pairs);
 }
 
+template <class Visit>
+void RouteingIndex::forEachSegment(geo::LatLon a, geo::LatLon b, Visit&& visit) const {
+  if (++stamp_ == 0) std::fill(seen_.begin(), seen_.end(), 0), stamp_ = 1;
+  const int r0 = gridRow(std::min(a.lat, b.lat)), r1 = gridRow(std::max(a.lat, b.lat));
+  const int c0 = gridCol(std::min(a.lon, b.lon)), c1 = gridCol(std::max(a.lon, b.lon));
+  for (int r = r0; r <= r1; ++r) {
+    for (int col = c0; col <= c1; ++col) {
+      const std::uint32_t* end = nullptr;
+      for (const std::uint32_t* it = segmentGrid_.find(cellKey(r, col), &end); it && it != end; ++it) {
+        if (seen_[*it] == stamp_) continue;
+        seen_[*it] = stamp_;
+        visit(*it);
+      }
+    }
+  }
+}
+
 RouteingIndex buildRouteingIndex(const RouteingData& data, std::span<const double> shortLaneEdges) {
   return RouteingIndex(data, shortLaneEdges);
 }
@@ -210,26 +227,16 @@ std::vector<std::uint32_t> RouteingIndex::crossings(std::span<const geo::LatLon>
     const geo::LatLon q{points[i + 1].lat, geo::nearestLon(points[i + 1].lon, p.lon)};
     const double c = std::cos(p.lat * geo::kDegToRad);
     const double qx = (q.lon - p.lon) * c, qy = q.lat - p.lat;
-    if (++stamp_ == 0) std::fill(seen_.begin(), seen_.end(), 0), stamp_ = 1;
-    const int r0 = gridRow(std::min(p.lat, q.lat)), r1 = gridRow(std::max(p.lat, q.lat));
-    const int c0 = gridCol(std::min(p.lon, q.lon)), c1 = gridCol(std::max(p.lon, q.lon));
-    for (int r = r0; r <= r1; ++r) {
-      for (int col = c0; col <= c1; ++col) {
-        const std::uint32_t* end = nullptr;
-        for (const std::uint32_t* it = segmentGrid_.find(cellKey(r, col), &end); it && it != end; ++it) {
-          if (seen_[*it] == stamp_) continue;
-          seen_[*it] = stamp_;
-          const Segment& s = segments_[*it];
-          const double shift = turnShift(p.lon, s.lonA);
-          const double ax = (s.lonA + shift - p.lon) * c, ay = s.latA - p.lat;
-          const double bx = (s.lonB + shift - p.lon) * c, by = s.latB - p.lat;
-          const double d1 = qx * ay - qy * ax, d2 = qx * by - qy * bx;  // sides of a, b on the step's line
-          const double ex = bx - ax, ey = by - ay;
-          const double d3 = ex * (0 - ay) - ey * (0 - ax), d4 = ex * (qy - ay) - ey * (qx - ax);
-          if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) hits.push_back(*it);
-        }
-      }
-    }
+    forEachSegment(p, q, [&](std::uint32_t id) {
+      const Segment& s = segments_[id];
+      const double shift = turnShift(p.lon, s.lonA);
+      const double ax = (s.lonA + shift - p.lon) * c, ay = s.latA - p.lat;
+      const double bx = (s.lonB + shift - p.lon) * c, by = s.latB - p.lat;
+      const double d1 = qx * ay - qy * ax, d2 = qx * by - qy * bx;  // sides of a, b on the step's line
+      const double ex = bx - ax, ey = by - ay;
+      const double d3 = ex * (0 - ay) - ey * (0 - ax), d4 = ex * (qy - ay) - ey * (qx - ax);
+      if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) hits.push_back(id);
+    });
   }
   std::sort(hits.begin(), hits.end());
   hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
@@ -244,38 +251,28 @@ double RouteingIndex::ray(double lat, double lon, double bearingDeg, double cour
   const double endLat = lat + dy * kRayNm / 60.0;
   const double endLon = lon + dx * kRayNm / 60.0 / std::max(0.05, std::cos(lat * geo::kDegToRad));
   const double c60 = std::cos(lat * geo::kDegToRad) * 60.0;
-  if (++stamp_ == 0) std::fill(seen_.begin(), seen_.end(), 0), stamp_ = 1;
   double best = kInf;
-  const int r0 = gridRow(std::min(lat, endLat)), r1 = gridRow(std::max(lat, endLat));
-  const int c0 = gridCol(std::min(lon, endLon)), c1 = gridCol(std::max(lon, endLon));
-  for (int r = r0; r <= r1; ++r) {
-    for (int col = c0; col <= c1; ++col) {
-      const std::uint32_t* end = nullptr;
-      for (const std::uint32_t* it = segmentGrid_.find(cellKey(r, col), &end); it && it != end; ++it) {
-        if (seen_[*it] == stamp_) continue;
-        seen_[*it] = stamp_;
-        if (!excluded.empty() && std::binary_search(excluded.begin(), excluded.end(), *it)) continue;
-        const Segment& s = segments_[*it];
-        const double shift = turnShift(lon, s.lonA);
-        const double ax = (s.lonA + shift - lon) * c60, ay = (s.latA - lat) * 60.0;
-        const double ex = (s.lonB + shift - lon) * c60 - ax, ey = (s.latB - lat) * 60.0 - ay;
-        const double det = dx * ey - dy * ex;
-        if (std::abs(det) < 1e-12) continue;
-        const double t = (ax * ey - ay * ex) / det;
-        const double u = (ax * dy - ay * dx) / det;
-        if (u < 0 || u > 1 || t < 0.02 || t > kRayNm) continue;
-        const double segDir = direction(ex, ey);
-        const double off = angleBetween(segDir, courseDeg);
-        if (off > 45.0 && off < 135.0) continue;
-        double dist = t;
-        if (s.cls == BoundaryClass::LaneLine) {
-          if (angleBetween(segDir, laneCourseDeg) < 150.0) continue;
-          dist = t / 2.0;
-        }
-        best = std::min(best, dist);
-      }
+  forEachSegment({lat, lon}, {endLat, endLon}, [&](std::uint32_t id) {
+    if (!excluded.empty() && std::binary_search(excluded.begin(), excluded.end(), id)) return;
+    const Segment& s = segments_[id];
+    const double shift = turnShift(lon, s.lonA);
+    const double ax = (s.lonA + shift - lon) * c60, ay = (s.latA - lat) * 60.0;
+    const double ex = (s.lonB + shift - lon) * c60 - ax, ey = (s.latB - lat) * 60.0 - ay;
+    const double det = dx * ey - dy * ex;
+    if (std::abs(det) < 1e-12) return;
+    const double t = (ax * ey - ay * ex) / det;
+    const double u = (ax * dy - ay * dx) / det;
+    if (u < 0 || u > 1 || t < 0.02 || t > kRayNm) return;
+    const double segDir = direction(ex, ey);
+    const double off = angleBetween(segDir, courseDeg);
+    if (off > 45.0 && off < 135.0) return;
+    double dist = t;
+    if (s.cls == BoundaryClass::LaneLine) {
+      if (angleBetween(segDir, laneCourseDeg) < 150.0) return;
+      dist = t / 2.0;
     }
-  }
+    best = std::min(best, dist);
+  });
   return best;
 }
 

@@ -122,6 +122,9 @@ class RouteingIndex {
     const std::uint32_t* find(std::int64_t key, const std::uint32_t** end) const;
   };
   static Grid buildGrid(std::vector<std::pair<std::int64_t, std::uint32_t>>& pairs);
+  // Calls visit(segment) once for each segment listed in the cells of the box of a and b.
+  template <class Visit>
+  void forEachSegment(geo::LatLon a, geo::LatLon b, Visit&& visit) const;
 
   std::vector<Segment> segments_;
   Grid segmentGrid_;
