@@ -243,22 +243,20 @@ TrafficLaneStats addTrafficLanes(LaneNetwork& net, const std::vector<RouteingMea
       if (j != i && geo::gcDistanceNm(e.lat, e.lon, s.lat, s.lon) <= options.chainNm) lanes[i].chainsOut.push_back(j);
     }
   }
-  // A lane needs a way in and a way out; dropping one may strand another that ran on from it.
+  // A lane needs a way in from the network and a way out to it, directly or through lanes it runs
+  // on from or into (so a closed ring of lanes with no join is left out too).
+  std::vector<char> entered(lanes.size(), 0), exits(lanes.size(), 0);
+  for (std::size_t i = 0; i < lanes.size(); ++i) entered[i] = !lanes[i].startJoins.empty(), exits[i] = !lanes[i].endJoins.empty();
   for (bool changed = true; changed;) {
     changed = false;
-    std::vector<char> fedIn(lanes.size(), 0);
-    for (const auto& l : lanes)
-      if (l.alive)
-        for (std::size_t j : l.chainsOut) fedIn[j] = 1;
     for (std::size_t i = 0; i < lanes.size(); ++i) {
-      Lane& l = lanes[i];
-      if (!l.alive) continue;
-      const bool in = !l.startJoins.empty() || fedIn[i];
-      const bool out = !l.endJoins.empty() ||
-                       std::any_of(l.chainsOut.begin(), l.chainsOut.end(), [&](std::size_t j) { return lanes[j].alive; });
-      if (!in || !out) l.alive = false, changed = true;
+      for (std::size_t j : lanes[i].chainsOut) {
+        if (entered[i] && !entered[j]) entered[j] = 1, changed = true;
+        if (exits[j] && !exits[i]) exits[i] = 1, changed = true;
+      }
     }
   }
+  for (std::size_t i = 0; i < lanes.size(); ++i) lanes[i].alive = entered[i] && exits[i];
 
   // The kept lanes become nodes and edges.
   net.trafficFrom = net.nodes.size();
