@@ -30,7 +30,7 @@ struct TrafficLaneOptions {
   double stepNm = 2.0;
   double chainNm = 1.0;
   double joinNm = 20.0;
-  double alongNm = 3.0;
+  double alongNm = 6.0;
 };
 
 struct TrafficLaneStats {

@@ -120,7 +120,9 @@ TEST(TrafficLanes, LanesReplaceTheEdgesAlongThemAndAreJoinedAtBothEnds) {
   std::fill(water.on.begin(), water.on.end(), 1);
   Polygon strait;
   strait.rings.push_back({{0.9, 49.9}, {1.1, 49.9}, {1.1, 50.1}, {0.9, 50.1}, {0.9, 49.9}});
-  const TrafficLaneStats stats = addTrafficLanes(net, measures, water, {{"Test Strait", strait}});
+  TrafficLaneOptions options;
+  options.alongNm = 3.0;  // the edges south and north of the lanes stay
+  const TrafficLaneStats stats = addTrafficLanes(net, measures, water, {{"Test Strait", strait}}, options);
 
   EXPECT_EQ(stats.lanes, 3u);
   EXPECT_EQ(stats.laneKept, 2u);  // "far" has no node within reach
