@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 #include <unordered_map>
 
 namespace korvanta::databuild {
@@ -258,37 +260,44 @@ TrafficLaneStats addTrafficLanes(LaneNetwork& net, const std::vector<RouteingMea
   }
   for (std::size_t i = 0; i < lanes.size(); ++i) lanes[i].alive = entered[i] && exits[i];
 
-  // The kept lanes become nodes and edges.
+  // The kept lanes become nodes and edges. A lane end at the very position of a network node
+  // or of another lane's end is that node (consecutive ways of one lane share their end points).
   net.trafficFrom = net.nodes.size();
   const std::size_t firstNew = net.edges.size();
+  std::map<std::pair<long long, long long>, int> atPosition;
+  auto micro = [](geo::LatLon p) { return std::pair{std::llround(p.lat * 1e6), std::llround(geo::wrapLon(p.lon) * 1e6)}; };
+  for (int i = 0; i < base; ++i) atPosition.emplace(micro(net.nodes[static_cast<std::size_t>(i)]), i);
+  auto endNodeAt = [&](geo::LatLon p) {
+    auto [it, fresh] = atPosition.emplace(micro(p), 0);
+    if (fresh) it->second = addNode(net, p);
+    return it->second;
+  };
+  std::set<std::pair<int, int>> pairs;
+  auto link = [&](int a, int b, bool oneway) {
+    if (a == b || !pairs.insert(std::minmax(a, b)).second) return false;
+    addEdge(net, a, b);
+    net.edges.back().oneway = oneway;
+    return true;
+  };
   std::vector<int> startNode(lanes.size(), -1), endNode(lanes.size(), -1);
   for (std::size_t i = 0; i < lanes.size(); ++i) {
     if (!lanes[i].alive) continue;
     ++stats.laneKept;
-    int prev = -1;
-    for (const geo::LatLon& p : lanes[i].points) {
-      const int node = addNode(net, p);
-      if (prev >= 0) {
-        addEdge(net, prev, node);
-        net.edges.back().oneway = true;
-        ++stats.laneEdges;
-      } else {
-        startNode[i] = node;
-      }
+    const auto& pts = lanes[i].points;
+    int prev = startNode[i] = endNodeAt(pts.front());
+    for (std::size_t k = 1; k < pts.size(); ++k) {
+      const int node = k + 1 == pts.size() ? endNodeAt(pts[k]) : addNode(net, pts[k]);
+      stats.laneEdges += link(prev, node, true);
       prev = node;
     }
     endNode[i] = prev;
   }
   for (std::size_t i = 0; i < lanes.size(); ++i) {
     if (!lanes[i].alive) continue;
-    for (int n : lanes[i].startJoins) addEdge(net, n, startNode[i]), ++stats.joinEdges;
-    for (int n : lanes[i].endJoins) addEdge(net, endNode[i], n), ++stats.joinEdges;
-    for (std::size_t j : lanes[i].chainsOut) {
-      if (!lanes[j].alive) continue;
-      addEdge(net, endNode[i], startNode[j]);
-      net.edges.back().oneway = true;
-      ++stats.joinEdges;
-    }
+    for (int n : lanes[i].startJoins) stats.joinEdges += link(n, startNode[i], false);
+    for (int n : lanes[i].endJoins) stats.joinEdges += link(endNode[i], n, false);
+    for (std::size_t j : lanes[i].chainsOut)
+      if (lanes[j].alive) stats.joinEdges += link(endNode[i], startNode[j], true);
   }
 
   // The new edges inside a passage carry its name.
