@@ -136,7 +136,9 @@ TEST(Routeing, RoomIsRoundedDownToHundredthsAndRaisedToAtLeastFiveHundredths) {
 
 TEST(Routeing, VeryShortLegsAndEmptyIndicesHaveNoRoom) {
   const RouteingIndex index(dataOf({meridian("boundary", 0.5)}), {});
-  EXPECT_FALSE(index.room(at(0, 0), at(0, 0.01), true));
+  const geo::LatLon from = at(0, 0), to{from.lat + 0.01 / (geo::kEarthRadiusNm * geo::kDegToRad), from.lon};
+  EXPECT_FALSE(index.room(from, to, true));  // 0.01 nm
+  EXPECT_TRUE(index.room(from, {from.lat + 0.02 / 60.0, from.lon}, true));
   EXPECT_FALSE(RouteingIndex().room(at(0, -3), at(0, 3), true));
 }
 

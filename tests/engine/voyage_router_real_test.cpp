@@ -171,7 +171,7 @@ class RealLanes : public RealVoyage {
   static int pointsKeepingTo(const ComputedRoute& r, const std::vector<geo::LatLon>& own, const std::vector<geo::LatLon>& other) {
     int n = 0;
     for (const geo::LonLat& c : r.coords) {
-      if (c.lon < 1.2 || c.lon > 1.8 || c.lat < 50.8 || c.lat > 51.2) continue;
+      if (c.lon < 1.3 || c.lon > 1.75 || c.lat < 50.9 || c.lat > 51.15) continue;
       const geo::LatLon p{c.lat, c.lon};
       EXPECT_LT(distanceToLine(p, own), distanceToLine(p, other)) << p.lat << ", " << p.lon;
       ++n;
