@@ -167,32 +167,6 @@ TrafficLaneStats addTrafficLanes(LaneNetwork& net, const std::vector<RouteingMea
     if (lane.points.size() >= 2) lanes.push_back(std::move(lane));
   }
 
-  // Network edges along a lane are dropped; those that alone link two parts come back.
-  std::vector<LaneNetwork::Edge> kept, dropped;
-  for (auto& e : net.edges) {
-    bool along = false;
-    if (!e.oneway && e.a < joinable && e.b < joinable) {
-      const geo::LatLon a = net.nodes[static_cast<std::size_t>(e.a)], b = net.nodes[static_cast<std::size_t>(e.b)];
-      const double course = geo::initialCourse(a, b);
-      const int samples = std::max(1, static_cast<int>(std::ceil(e.nm / 0.5)));
-      for (int k = 0; k <= samples && !along; ++k) {
-        const geo::LatLon p = lerp(a, b, static_cast<double>(k) / samples);
-        if (const auto* cell = grid.at(p.lat, p.lon)) {
-          for (std::size_t si : *cell) {
-            const Segment& s = segments[si];
-            if (courseDiff180(course, s.course) <= 45.0 && pointSegmentNm(p, s) <= options.alongNm) {
-              along = true;
-              break;
-            }
-          }
-        }
-      }
-    }
-    (along ? dropped : kept).push_back(std::move(e));
-  }
-  stats.droppedAlong = dropped.size();
-  net.edges = std::move(kept);
-
   // Candidate join nodes: network nodes that still have an edge, on a 0.5° grid.
   std::vector<char> linked(static_cast<std::size_t>(base), 0);
   for (const auto& e : net.edges) linked[static_cast<std::size_t>(e.a)] = linked[static_cast<std::size_t>(e.b)] = 1;
@@ -261,6 +235,34 @@ TrafficLaneStats addTrafficLanes(LaneNetwork& net, const std::vector<RouteingMea
   }
   for (std::size_t i = 0; i < lanes.size(); ++i) lanes[i].alive = entered[i] && exits[i];
 
+  // Network edges along the kept lanes of a scheme with both directions are dropped.
+  std::vector<LaneNetwork::Edge> kept, dropped;
+  for (auto& e : net.edges) {
+    bool along = false;
+    if (!e.oneway && e.a < joinable && e.b < joinable) {
+      const geo::LatLon a = net.nodes[static_cast<std::size_t>(e.a)], b = net.nodes[static_cast<std::size_t>(e.b)];
+      const double course = geo::initialCourse(a, b);
+      const int samples = std::max(1, static_cast<int>(std::ceil(e.nm / 0.5)));
+      double dWith = 1e9, dAgainst = 1e9;  // nearest lane running this way and the other way
+      for (int k = 0; k <= samples; ++k) {
+        const geo::LatLon p = lerp(a, b, static_cast<double>(k) / samples);
+        if (const auto* cell = grid.at(p.lat, p.lon)) {
+          for (std::size_t si : *cell) {
+            const Segment& s = segments[si];
+            if (!lanes[s.lane].alive || courseDiff180(course, s.course) > 45.0) continue;
+            const double off = std::fmod(std::abs(course - s.course), 360.0);
+            double& d = off <= 90.0 || off >= 270.0 ? dWith : dAgainst;
+            d = std::min(d, pointSegmentNm(p, s));
+          }
+        }
+      }
+      along = std::min(dWith, dAgainst) <= options.alongNm && std::max(dWith, dAgainst) <= 2 * options.alongNm;
+    }
+    (along ? dropped : kept).push_back(std::move(e));
+  }
+  stats.droppedAlong = dropped.size();
+  net.edges = std::move(kept);
+
   // The kept lanes become nodes and edges. A lane end at the very position of a network node
   // or of another lane's end is that node (consecutive ways of one lane share their end points).
   net.trafficFrom = net.nodes.size();
@@ -312,50 +314,6 @@ TrafficLaneStats addTrafficLanes(LaneNetwork& net, const std::vector<RouteingMea
         ++stats.named;
         break;
       }
-    }
-  }
-  // A dropped edge comes back unless both its ends still reach each other, each way, within
-  // three times the edge plus 60 nm (the lanes taken in their direction): lanes replace the
-  // edges beside them, but a scheme with a lane for one direction only keeps its edges.
-  {
-    std::vector<std::vector<std::pair<int, double>>> out(net.nodes.size());
-    auto addArc = [&](const LaneNetwork::Edge& e) {
-      out[static_cast<std::size_t>(e.a)].push_back({e.b, e.nm});
-      if (!e.oneway) out[static_cast<std::size_t>(e.b)].push_back({e.a, e.nm});
-    };
-    for (const auto& e : net.edges) addArc(e);
-    std::vector<double> dist(net.nodes.size(), -1);
-    std::vector<int> touched;
-    auto within = [&](int from, int to, double limit) {
-      using Item = std::pair<double, int>;
-      std::priority_queue<Item, std::vector<Item>, std::greater<>> heap;
-      for (int t : touched) dist[static_cast<std::size_t>(t)] = -1;
-      touched.assign(1, from);
-      dist[static_cast<std::size_t>(from)] = 0;
-      heap.push({0, from});
-      while (!heap.empty()) {
-        auto [d, x] = heap.top();
-        heap.pop();
-        if (x == to) return true;
-        if (d > dist[static_cast<std::size_t>(x)]) continue;
-        for (auto [y, w] : out[static_cast<std::size_t>(x)]) {
-          const double nd = d + w;
-          double& dy = dist[static_cast<std::size_t>(y)];
-          if (nd > limit || (dy >= 0 && dy <= nd)) continue;
-          if (dy < 0) touched.push_back(y);
-          dy = nd;
-          heap.push({nd, y});
-        }
-      }
-      return false;
-    };
-    for (auto& e : dropped) {
-      const double limit = 3.0 * e.nm + 60.0;
-      if (within(e.a, e.b, limit) && within(e.b, e.a, limit)) continue;
-      net.edges.push_back(e);
-      addArc(e);
-      e.nm = -1;  // taken
-      ++stats.restored;
     }
   }
   // Every node must stay reachable from the rest and the rest from it: while some are not, a

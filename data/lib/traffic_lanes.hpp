@@ -7,8 +7,9 @@
 // stays on water (two-way). A lane that cannot be joined at both ends is left out, so that no
 // lane is a dead end.
 //
-// Network edges that run along a lane (a point of the edge within `alongNm` of a lane segment
-// whose course is within 45° of the edge's, either way) are dropped, so that routes through a
+// Network edges that run along a scheme with kept lanes for both directions (a point of the
+// edge within `alongNm` of a lane segment whose course is within 45° of the edge's, either way,
+// and a lane of the other direction within twice that) are dropped, so that routes through the
 // scheme keep to the lane of their direction; while some node can no longer be reached from the
 // rest of the network or cannot reach it (lanes taken in their direction), a dropped edge
 // between such a node and one that can is put back. Lane and join edges that touch a passage area take the
