@@ -316,6 +316,50 @@ TrafficLaneStats addTrafficLanes(LaneNetwork& net, const std::vector<RouteingMea
       }
     }
   }
+  // A dropped edge comes back unless both its ends still reach each other, each way, within
+  // three times the edge plus 250 nm (the lanes taken in their direction, joined only at their
+  // ends): a strait whose lanes do not carry traffic through both ways keeps its edges.
+  {
+    std::vector<std::vector<std::pair<int, double>>> out(net.nodes.size());
+    auto addArc = [&](const LaneNetwork::Edge& e) {
+      out[static_cast<std::size_t>(e.a)].push_back({e.b, e.nm});
+      if (!e.oneway) out[static_cast<std::size_t>(e.b)].push_back({e.a, e.nm});
+    };
+    for (const auto& e : net.edges) addArc(e);
+    std::vector<double> dist(net.nodes.size(), -1);
+    std::vector<int> touched;
+    auto within = [&](int from, int to, double limit) {
+      using Item = std::pair<double, int>;
+      std::priority_queue<Item, std::vector<Item>, std::greater<>> heap;
+      for (int t : touched) dist[static_cast<std::size_t>(t)] = -1;
+      touched.assign(1, from);
+      dist[static_cast<std::size_t>(from)] = 0;
+      heap.push({0, from});
+      while (!heap.empty()) {
+        auto [d, x] = heap.top();
+        heap.pop();
+        if (x == to) return true;
+        if (d > dist[static_cast<std::size_t>(x)]) continue;
+        for (auto [y, w] : out[static_cast<std::size_t>(x)]) {
+          const double nd = d + w;
+          double& dy = dist[static_cast<std::size_t>(y)];
+          if (nd > limit || (dy >= 0 && dy <= nd)) continue;
+          if (dy < 0) touched.push_back(y);
+          dy = nd;
+          heap.push({nd, y});
+        }
+      }
+      return false;
+    };
+    for (auto& e : dropped) {
+      const double limit = 3.0 * e.nm + 250.0;
+      if (within(e.a, e.b, limit) && within(e.b, e.a, limit)) continue;
+      net.edges.push_back(e);
+      addArc(e);
+      e.nm = -1;  // taken
+      ++stats.restored;
+    }
+  }
   // Every node must stay reachable from the rest and the rest from it: while some are not, a
   // dropped edge between such a node and a node that is comes back.
   if (!net.nodes.empty()) {
