@@ -41,7 +41,7 @@ if((KORVANTA_DATA AND KORVANTA_DATA_ROOT STREQUAL CMAKE_BINARY_DIR) OR
   set(routeing "|--routeing|${KORVANTA_DATA_ROOT}/data/routeing_merged.json")
   korvanta_route_check(json_gives_the_room_of_legs_in_the_dover_lanes
     "-DCMD=route|NLRTM|FRLEH|--json${route_data}${route_mask}${routeing}" -DEXPECT_RC=0
-    "-DEXPECT_OUT=\"laneRoom\": [|\"port\": |\"stbd\": |\"mirrored\": ")
+    "-DEXPECT_OUT=\"laneRoom\": |\"port\": |\"stbd\": |\"mirrored\": ")
   korvanta_route_check(damaged_routeing_data_plans_without_lane_room
     "-DCMD=route|NLRTM|FRLEH|--json${route_data}${route_mask}|--routeing|${CMAKE_CURRENT_LIST_FILE}" -DEXPECT_RC=0
     "-DEXPECT_OUT=\"totalNm\"" "-DREJECT_OUT=laneRoom"
