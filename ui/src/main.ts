@@ -9,6 +9,8 @@ import {
   prepareChartWorker,
   showPorts,
   wireZoomButtons,
+  chartColours,
+  NIGHT,
   type PortPoint,
 } from "./chart";
 import { registerSymbolProvider } from "./chart_images";
@@ -276,9 +278,9 @@ async function main(): Promise<void> {
             if (!r.ok) throw new Error(`failed to load routeing_merged.json: ${r.status}`);
             return r.text();
           },
-          load: (bytes) => core.load("routeing", bytes) as { credit?: string },
+          load: (bytes) => core.load("routeing", bytes) as { credit?: string; measures?: number; laneEdges?: number },
         },
-        !document.documentElement.classList.contains("light"),
+        chartColours(theme) === NIGHT,
       ),
     10000,
     4000,

@@ -77,7 +77,7 @@ export function addRouteingOverlay(map: maplibregl.Map, doc: unknown, credit: st
 
 export interface RouteingLoader {
   fetchText(): Promise<string>;
-  load(bytes: Uint8Array): { credit?: string };
+  load(bytes: Uint8Array): { credit?: string; measures?: number; laneEdges?: number };
 }
 
 // Reads the data into the core and draws the overlay; on any failure says so once and goes on.
@@ -86,6 +86,7 @@ export async function startRouteing(map: maplibregl.Map, loader: RouteingLoader,
     const text = await loader.fetchText();
     const info = loader.load(new TextEncoder().encode(text));
     addRouteingOverlay(map, JSON.parse(text), info.credit ?? "", night);
+    console.info(`routeing overlay: ${info.measures ?? 0} measures · lane index ${info.laneEdges ?? 0} edges`);
     return true;
   } catch (e) {
     console.warn(`routeing overlay unavailable: ${e instanceof Error ? e.message : String(e)}`);
