@@ -15,5 +15,6 @@ int graphInfoCommand(Args args);
 int nodesRouteCommand(Args args);
 int routeCommand(Args args);
 int passagesCommand(Args args);
+int routeingInfoCommand(Args args);
 
 }  // namespace korvanta::cli

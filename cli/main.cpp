@@ -27,6 +27,8 @@ constexpr Command kCommands[] = {
      korvanta::cli::routeCommand},
     {"passages", "passages                 list the passages (canals, straits, locks) of the lane graph with their positions",
      korvanta::cli::passagesCommand},
+    {"routeing-info", "routeing-info            count the routeing measures (traffic separation schemes, ...) by source and kind",
+     korvanta::cli::routeingInfoCommand},
 };
 
 void printUsage(std::FILE* out) {

@@ -1,7 +1,7 @@
 // korvanta route: plans a voyage over the lane graph, as the planner does.
 //
 //   korvanta route FROM TO [VIA…] [--speed KN] [--etd ISO8601] [--avoid NAME]… [--allow-arctic]
-//                  [--json] [--graph FILE] [--ports FILE] [--mask FILE] [--land FILE]
+//                  [--json] [--graph FILE] [--ports FILE] [--mask FILE] [--land FILE] [--routeing FILE]
 //
 // Stops are read as the planner reads them: a UN/LOCODE or port id, a typed position, else the
 // port search's best match (several equally good matches are refused and listed). The voyage
@@ -34,6 +34,7 @@
 #include "engine/voyage_router.hpp"
 #include "geo/coord_text.hpp"
 #include "route_data.hpp"
+#include "routeing_room.hpp"
 #include "settings/settings.hpp"
 #include "voyage/name_text.hpp"
 #include "voyage/port_search.hpp"
@@ -44,7 +45,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: korvanta route FROM TO [VIA...] [--speed KN] [--etd ISO8601] [--avoid NAME]... [--allow-arctic]\n"
     "                      [--json]\n"
-    "                      [--graph FILE] [--ports FILE] [--mask FILE] [--land FILE]\n";
+    "                      [--graph FILE] [--ports FILE] [--mask FILE] [--land FILE] [--routeing FILE]\n";
 constexpr double kDefaultSpeedKn = settings::kDefaultSpeedKn;
 
 struct RouteOptions {
@@ -54,7 +55,7 @@ struct RouteOptions {
   std::vector<std::string> avoid;
   bool allowArctic = false;
   bool json = false;
-  std::optional<std::string> graphFile, portsFile, maskFile, landFile;
+  std::optional<std::string> graphFile, portsFile, maskFile, landFile, routeingFile;
 };
 
 // A stop as resolved from the command line.
@@ -133,6 +134,9 @@ bool parseOptions(Args args, RouteOptions& o) {
     } else if (a == "--graph" || a == "--ports" || a == "--mask" || a == "--land") {
       if (!(v = value(i, std::string(a).c_str()))) return false;
       (a == "--graph" ? o.graphFile : a == "--ports" ? o.portsFile : a == "--mask" ? o.maskFile : o.landFile) = *v;
+    } else if (a == "--routeing") {
+      if (!(v = value(i, "--routeing"))) return false;
+      o.routeingFile = *v;
     } else if (a.starts_with("--")) {
       std::fprintf(stderr, "korvanta route: unknown option '%.*s'\n", static_cast<int>(a.size()), a.data());
       return false;
@@ -353,6 +357,9 @@ int routeCommand(Args args) {
     out["allowArctic"] = o.allowArctic;
     if (!caution.empty()) out["caution"] = caution;
     out["route"] = routeJson(route);
+    const RouteingLoad routeing = readRouteing(o.routeingFile);
+    if (routeing.data) out["laneRoom"] = laneRoomJson(*graph, *routeing.data, route);
+    else std::fprintf(stderr, "korvanta route: %s (%s)\n", engine::kRouteingUnavailable.data(), routeing.note.c_str());
     if (o.etdMs && route.totalHours) {
       out["etd"] = *o.etdMs;
       out["eta"] = *o.etdMs + static_cast<std::int64_t>(std::llround(*route.totalHours * 3600e3));

@@ -56,21 +56,40 @@ std::optional<voyage::PortList> readPorts(const char* command, const std::option
   return std::move(loaded.list);
 }
 
+std::optional<std::filesystem::path> dataFileBesideProgram(const char* name) {
+  const std::filesystem::path exe = dataset::executableDir();
+  for (const std::filesystem::path& p : {exe / ".." / "data" / name, exe / "data" / name}) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(p, ec)) return p;
+  }
+  return std::nullopt;
+}
+
+RouteingLoad readRouteing(const std::optional<std::string>& file) {
+  RouteingLoad out;
+  const std::optional<std::filesystem::path> path =
+      file ? std::filesystem::path(*file) : dataFileBesideProgram("routeing_merged.json");
+  if (!path) {
+    out.note = "no routeing_merged.json found";
+    return out;
+  }
+  std::optional<std::string> bytes = readFileBytes(*path);
+  if (!bytes) {
+    out.note = "cannot read " + path->string();
+    return out;
+  }
+  engine::RouteingRead r = engine::parseRouteingData(*bytes);
+  if (!r.data) {
+    out.note = r.error;
+    return out;
+  }
+  out.data = std::move(r.data);
+  return out;
+}
+
 MaskRead readMask(const std::optional<std::string>& file) {
   MaskRead out;
-  std::optional<std::filesystem::path> path;
-  if (file) {
-    path = *file;
-  } else {
-    const std::filesystem::path exe = dataset::executableDir();
-    for (const std::filesystem::path& p : {exe / ".." / "data" / "seamask.bin", exe / "data" / "seamask.bin"}) {
-      std::error_code ec;
-      if (std::filesystem::is_regular_file(p, ec)) {
-        path = p;
-        break;
-      }
-    }
-  }
+  const std::optional<std::filesystem::path> path = file ? std::filesystem::path(*file) : dataFileBesideProgram("seamask.bin");
   if (!path) {
     out.note = "no seamask.bin found";
     return out;

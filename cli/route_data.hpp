@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/lane_graph.hpp"
+#include "engine/routeing.hpp"
 #include "engine/sea_mask.hpp"
 #include "voyage/ports.hpp"
 
@@ -24,6 +25,17 @@ struct MaskRead {
   std::string note;
 };
 MaskRead readMask(const std::optional<std::string>& file);
+
+// The routeing measures: the named file, else routeing_merged.json beside the sea mask's usual
+// places. `note` says why there are none (empty when read).
+struct RouteingLoad {
+  std::optional<engine::RouteingData> data;
+  std::string note;
+};
+RouteingLoad readRouteing(const std::optional<std::string>& file);
+
+// The first of <exe dir>/../data/<name> and <exe dir>/data/<name> that exists.
+std::optional<std::filesystem::path> dataFileBesideProgram(const char* name);
 
 // The whole file, or none when it cannot be read.
 std::optional<std::string> readFileBytes(const std::filesystem::path& path);

@@ -24,6 +24,7 @@
 // |                      |  hint?: "settings" | "cli"}                      |  inside the Arctic route limits         |
 // | "seasonCaution"      | {passages: [name], month: 1…12}                  | text | null                             |
 // | "snap"               | {lat, lon}                                       | {node, lat, lon} | null                 |
+// | "laneRoom"           | {from: {lat, lon}, to: {lat, lon}, gc?}          | {port, stbd, mirrored, inLane} | null   |
 // | "engineInfo"         | {}                                               | {nodes, edges, passages: [name],        |
 // |                      |                                                  |  families: [text], hasMask, hasLand,    |
 // |                      |                                                  |  ports: count}                          |
@@ -73,6 +74,7 @@
 #include "platform/diagnostics.hpp"
 #include "settings/settings.hpp"
 #include "voyage/countries.hpp"
+#include "engine/routeing.hpp"
 #include "voyage/facilities.hpp"
 #include "voyage/port_card.hpp"
 #include "voyage/port_search.hpp"
@@ -94,6 +96,11 @@ struct EngineSession::State {
   std::optional<voyage::PortList> ports;
   voyage::FacilityTable facilities;
   bool hasFacilities = false;
+  // Lane holding: the routeing measures and the indices built from them with the graph.
+  std::optional<engine::RouteingData> routeing;
+  std::unique_ptr<engine::RouteingIndex> routeingIndex;
+  std::unique_ptr<engine::LaneIndex> laneIndex;
+  bool routeingWarned = false;
 
   const engine::SeaMask* maskNow() const { return mask.get(); }
   void makeClassifier() {
@@ -397,6 +404,22 @@ json snapFn(State& s, const json& a) {
   return {{"node", snap->node}, {"lat", snap->lat}, {"lon", snap->lon}};
 }
 
+// The room of one leg before the nearest traffic-lane boundary; null without routeing data or
+// when no boundary is near (a side without one is null).
+json laneRoomFn(State& s, const json& a) {
+  const json* from = field(a, "from");
+  const json* to = field(a, "to");
+  if (from == nullptr || to == nullptr || !from->is_object() || !to->is_object())
+    throw std::invalid_argument("from and to must be positions {lat, lon}");
+  const auto [la1, lo1] = position(*from, "from.");
+  const auto [la2, lo2] = position(*to, "to.");
+  if (!s.routeingIndex) return nullptr;
+  const std::optional<engine::LegRoom> r = s.routeingIndex->room({la1, lo1}, {la2, lo2}, flag(a, "gc", true));
+  if (!r) return nullptr;
+  auto side = [](double nm) { return std::isinf(nm) ? json(nullptr) : json(nm); };
+  return {{"port", side(r->port)}, {"stbd", side(r->stbd)}, {"mirrored", r->mirrored}, {"inLane", r->inLane}};
+}
+
 json engineInfoFn(State& s, const json&) {
   return {{"nodes", s.graph->nodeCount()},
           {"edges", s.graph->edgeCount()},
@@ -483,6 +506,7 @@ const std::unordered_map<std::string_view, Function>& functions() {
       {"defaultAvoid", {Needs::Graph, defaultAvoidFn}},
       {"arcticRefusal", {Needs::Graph, arcticRefusalFn}},
       {"seasonCaution", {Needs::Graph, seasonCautionFn}},
+      {"laneRoom", {Needs::Graph, laneRoomFn}},
       {"engineInfo", {Needs::Graph, engineInfoFn}},
       {"passageGates", {Needs::Graph, passageGatesFn}},
       {"chokepointFamilies", {Needs::Graph, chokepointFamiliesFn}},
@@ -516,8 +540,9 @@ json EngineSession::load(std::string_view kind, std::string_view bytes) {
   if (kind == "seamask") return loadSeaMask(bytes);
   if (kind == "land") return loadLand(bytes);
   if (kind == "facilities") return loadFacilities(bytes);
+  if (kind == "routeing") return loadRouteing(bytes);
   return errorAnswer("unknown kind of data '" + std::string(kind) +
-                     "' (graph, ports, seamask, land or facilities)");
+                     "' (graph, ports, seamask, land, facilities or routeing)");
 }
 
 json EngineSession::loadGraph(std::string_view jsonText) {
@@ -580,6 +605,26 @@ json EngineSession::loadFacilities(std::string_view jsonText) {
   return {{"facilities", s_->facilities.facilities.size()},
           {"ports", s_->facilities.portIds.size()},
           {"skipped", loaded.skipped}};
+}
+
+json EngineSession::loadRouteing(std::string_view jsonText) {
+  State& s = *s_;
+  engine::RouteingRead read = engine::parseRouteingData(jsonText);
+  if (!read.data) {
+    // Whatever was loaded before stays; without any, XTD is not held to lanes. Said once.
+    if (!s.routeing && !s.routeingWarned) platform::warn(engine::kRouteingUnavailable);
+    s.routeingWarned = true;
+    return errorAnswer(read.error);
+  }
+  s.routeing = std::move(read.data);
+  const std::vector<double> shortEdges = s.graph ? s.graph->laneEdges(2.5) : std::vector<double>{};
+  s.routeingIndex = std::make_unique<engine::RouteingIndex>(*s.routeing, shortEdges);
+  s.laneIndex = std::make_unique<engine::LaneIndex>(s.graph ? s.graph->laneEdges(25) : std::vector<double>{});
+  const engine::RouteingCounts counts = engine::countRouteing(*s.routeing);
+  return {{"measures", counts.features},
+          {"segments", s.routeingIndex->segments().size()},
+          {"laneEdges", s.laneIndex->edges()},
+          {"credit", engine::routeingCredit(*s.routeing)}};
 }
 
 std::optional<json> EngineSession::answer(std::string_view fn, const json& args) {

@@ -49,6 +49,7 @@ class EngineSession {
   nlohmann::json loadSeaMask(std::string_view bytes);
   nlohmann::json loadLand(std::string_view geojson);
   nlohmann::json loadFacilities(std::string_view jsonText);
+  nlohmann::json loadRouteing(std::string_view jsonText);
 
   // The answer of one session function, or none when `fn` is not one of them. Never throws:
   // malformed arguments become an error answer.

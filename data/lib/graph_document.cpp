@@ -39,7 +39,16 @@ std::string writeGraphDocument(const LaneNetwork& net, const std::vector<Passage
     appendFixed(out, e.nm, kLengthDecimals);
     out += ']';
   }
-  out += "],\n\"passages\":{";
+  out += ']';
+  bool anyOneway = false;
+  for (std::size_t k = 0; k < net.edges.size(); ++k) {
+    if (!net.edges[k].oneway) continue;
+    out += anyOneway ? "," : ",\n\"oneway\":[";
+    anyOneway = true;
+    out += std::to_string(k);
+  }
+  if (anyOneway) out += ']';
+  out += ",\n\"passages\":{";
   bool first = true;
   for (const auto& e : net.edges) {
     if (e.passage.empty()) continue;

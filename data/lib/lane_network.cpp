@@ -118,6 +118,7 @@ std::size_t keepLargestComponent(LaneNetwork& net) {
   std::vector<int> renumber(net.nodes.size(), -1);
   LaneNetwork kept;
   kept.approachFrom = net.approachFrom;
+  kept.trafficFrom = net.trafficFrom;
   for (std::size_t i = 0; i < net.nodes.size(); ++i) {
     if (comp[i] != 0) continue;
     renumber[i] = static_cast<int>(kept.nodes.size());
@@ -126,7 +127,7 @@ std::size_t keepLargestComponent(LaneNetwork& net) {
   for (auto& e : net.edges) {
     const int a = renumber[static_cast<std::size_t>(e.a)];
     const int b = renumber[static_cast<std::size_t>(e.b)];
-    if (a >= 0 && b >= 0) kept.edges.push_back({a, b, e.nm, std::move(e.passage)});
+    if (a >= 0 && b >= 0) kept.edges.push_back({a, b, e.nm, std::move(e.passage), e.oneway});
   }
   const std::size_t dropped = net.nodes.size() - kept.nodes.size();
   net = std::move(kept);
@@ -165,8 +166,17 @@ std::string approachNodeId(std::size_t k) {
 std::vector<std::string> nodeIds(const LaneNetwork& net) {
   std::vector<std::string> ids;
   ids.reserve(net.nodes.size());
-  for (std::size_t i = 0; i < net.nodes.size(); ++i)
-    ids.push_back(i < net.approachFrom ? nodeId(i) : approachNodeId(i - net.approachFrom));
+  char buf[32];
+  for (std::size_t i = 0; i < net.nodes.size(); ++i) {
+    if (i < net.approachFrom && i < net.trafficFrom) {
+      ids.push_back(nodeId(i));
+    } else if (i < net.trafficFrom) {
+      ids.push_back(approachNodeId(i - net.approachFrom));
+    } else {
+      std::snprintf(buf, sizeof buf, "t%05zu", i - net.trafficFrom);
+      ids.push_back(buf);
+    }
+  }
   return ids;
 }
 

@@ -27,11 +27,14 @@ struct LaneNetwork {
     int b = 0;
     double nm = 0;
     std::string passage;  // empty for no passage
+    bool oneway = false;  // sailed only from a to b (a traffic lane)
   };
   std::vector<geo::LatLon> nodes;
   std::vector<Edge> edges;
   // Nodes from this number on are port approach nodes (see nodeIds).
   std::size_t approachFrom = static_cast<std::size_t>(-1);
+  // Nodes from this number on are traffic-lane nodes (ids "t…"), after the approach nodes.
+  std::size_t trafficFrom = static_cast<std::size_t>(-1);
 };
 
 struct LaneBuildStats {
@@ -67,8 +70,9 @@ std::size_t keepLargestComponent(LaneNetwork& net);
 std::size_t labelEdgesTouching(LaneNetwork& net, const Polygon& area, const std::string& name);
 
 // Node ids: "n" and the lane node's number in five digits or more ("n00042"); port approach
-// nodes "p" and their count from the first one ("p00000"). Text order and list order agree
-// (every "n" id before every "p" id) for up to 100,000 nodes of each kind.
+// nodes "p" and their count from the first one ("p00000"); traffic-lane nodes "t" and their
+// count ("t00000"). Text order and list order agree (every "n" id before every "p" id, every "p"
+// before every "t") for up to 100,000 nodes of each kind.
 std::string nodeId(std::size_t node);
 std::string approachNodeId(std::size_t k);
 std::vector<std::string> nodeIds(const LaneNetwork& net);

@@ -21,9 +21,10 @@ namespace {
 constexpr double kMinCellNm = 0.1;
 constexpr int kMaxCellsPerSide = 320;
 constexpr double kMaxMarginNm = 80;
-constexpr double kExactStepNm = 0.02;
+constexpr double kExactStepNm = 0.02;  // the land test step when cutting the path into legs
 constexpr double kSamePointNm = 0.01;  // turning points nearer than this (about 18 m) are merged
-constexpr std::size_t kMostWithoutWaterPath = 100;  // the land test step when cutting the path into legs
+constexpr std::size_t kMostWithoutWaterPath = 100;
+constexpr std::size_t kMostApproachesOverLand = 10;
 
 // A local grid of square cells around an edge, in nautical miles east and north of an origin.
 class LocalGrid {
@@ -381,7 +382,7 @@ LaneRepairReport repairLanesOverLand(LaneNetwork& net, const Shoreline& shore,
     ++report.repaired;
     auto leg = [&](int from, int to) {
       const geo::LatLon pa = net.nodes[static_cast<std::size_t>(from)], pb = net.nodes[static_cast<std::size_t>(to)];
-      edges.push_back({from, to, geo::gcDistanceNm(pa.lat, pa.lon, pb.lat, pb.lon), e.passage});
+      edges.push_back({from, to, geo::gcDistanceNm(pa.lat, pa.lon, pb.lat, pb.lon), e.passage, e.oneway});
     };
     const std::size_t before = edges.size();
     int prev = e.a;
@@ -421,15 +422,18 @@ LaneLandCheck checkLanesOverLand(const LaneNetwork& net, const Shoreline& shore,
   return check;
 }
 
-std::string keepLanesOffLand(LaneNetwork& net, const Shoreline& shore, unsigned threads) {
+std::string keepLanesOffLand(LaneNetwork& net, const Shoreline& shore, unsigned threads, std::size_t fromNode) {
   LaneRepairOptions options;
   options.threads = threads;
-  const auto canal = [](const LaneNetwork::Edge& e) { return isCanal(e.passage); };
+  const auto older = [fromNode](const LaneNetwork::Edge& e) {
+    return static_cast<std::size_t>(e.a) < fromNode && static_cast<std::size_t>(e.b) < fromNode;
+  };
+  const auto canal = [&](const LaneNetwork::Edge& e) { return isCanal(e.passage) || older(e); };
   const LaneRepairReport r = repairLanesOverLand(net, shore, canal, options);
-  std::printf("  shoreline  %zu lane nodes on land; %zu of %zu edges crossed land (%.1f nm in all): %zu repaired "
+  std::printf("  shoreline  %s%zu nodes on land; %zu of %zu edges crossed land (%.1f nm in all): %zu repaired "
               "(+%zu nodes, +%zu edges, +%.1f nm), %zu without a water path\n",
-              r.nodesOnLand, r.edgesOverLand, r.edgesTested, r.landNmBefore, r.repaired, r.nodesAdded, r.edgesAdded,
-              r.addedNm, r.notRepaired);
+              fromNode ? "approaches and traffic lanes: " : "lanes: ", r.nodesOnLand, r.edgesOverLand, r.edgesTested,
+              r.landNmBefore, r.repaired, r.nodesAdded, r.edgesAdded, r.addedNm, r.notRepaired);
   for (const auto& note : r.notes) std::printf("  note: %s\n", note.c_str());
   // Edges that no water joins run up rivers, canals and sounds the shoreline draws as land; they
   // stay as they are and are listed above. So many that the shoreline itself must be at fault
@@ -448,7 +452,15 @@ std::string keepLanesOffLand(LaneNetwork& net, const Shoreline& shore, unsigned 
     return std::string(line);
   };
   std::printf("  land check worst edge: %s\n", check.worst.landNm > 0 ? describe(check.worst).c_str() : "none on land");
-  if (!check.overTolerance.empty()) {
+  // A port approach ends in a harbour: a few legs into basins and locks narrower than the search
+  // grid keep a little land; they are listed with the edges the shoreline cannot judge.
+  std::set<std::size_t> tolerated;
+  if (fromNode > 0 && check.overTolerance.size() <= kMostApproachesOverLand) {
+    for (const LandCrossing& c : check.overTolerance) {
+      std::printf("  note: left as it is: %s\n", describe(c).c_str());
+      tolerated.insert(c.edge);
+    }
+  } else if (!check.overTolerance.empty()) {
     std::string what = std::to_string(check.overTolerance.size()) + " lane edge(s) cross more than " +
                        std::to_string(options.toleranceNm).substr(0, 4) + " nm of land:";
     for (std::size_t k = 0; k < std::min<std::size_t>(5, check.overTolerance.size()); ++k)
@@ -456,8 +468,9 @@ std::string keepLanesOffLand(LaneNetwork& net, const Shoreline& shore, unsigned 
     throw std::runtime_error(what);
   }
   std::string unchecked;
-  for (const auto& e : net.edges) {
-    if (!leave(e)) continue;
+  for (std::size_t k = 0; k < net.edges.size(); ++k) {
+    const auto& e = net.edges[k];
+    if ((!leave(e) && !tolerated.count(k)) || older(e)) continue;
     const geo::LatLon pa = net.nodes[static_cast<std::size_t>(e.a)], pb = net.nodes[static_cast<std::size_t>(e.b)];
     char line[120];
     std::snprintf(line, sizeof line, "%.6f %.6f %.6f %.6f\n", pa.lat, pa.lon, pb.lat, pb.lon);

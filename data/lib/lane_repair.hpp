@@ -80,7 +80,10 @@ LaneLandCheck checkLanesOverLand(const LaneNetwork& net, const Shoreline& shore,
 // canals' edges and those no water path joins, which are listed), prints the figures and throws
 // std::runtime_error naming the worst edges when the check fails. Returns the edges the check
 // passes over (the canals' and those no water path joins), one line each: "lat lon lat lon" of
-// their ends (what check_land passes over too).
-std::string keepLanesOffLand(LaneNetwork& net, const Shoreline& shore, unsigned threads);
+// their ends (what check_land passes over too). With `fromNode`, only the edges with an end at
+// that node number or later are repaired, checked and listed (the port approaches and traffic
+// lanes, added after the lanes were repaired); nodes the repair adds are appended, so they take
+// the ids of the last kind of node.
+std::string keepLanesOffLand(LaneNetwork& net, const Shoreline& shore, unsigned threads, std::size_t fromNode = 0);
 
 }  // namespace korvanta::databuild

@@ -6,10 +6,13 @@
 //               --iso iso_3166-1.json --aliases country_aliases.csv
 //               --lakes ne_10m_lakes.json --marine ne_10m_geography_marine_polys.json
 //               --graph graph.json --ports ports.json --graph-enc graph.enc --ports-enc ports.enc
+//               --osm-routeing osm_tss_world.geojson --noaa-routeing us_shipping_lanes_2020.geojson
+//               --routeing routeing_merged.json
 // "--repair no" leaves the lanes as MARNET draws them, over land or not (to compare routes).
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -27,6 +30,7 @@
 #include "port_attach.hpp"
 #include "port_join.hpp"
 #include "ports_document.hpp"
+#include "routeing_step.hpp"
 #include "shoreline.hpp"
 #include "tool_args.hpp"
 #include "wpi_ports.hpp"
@@ -65,9 +69,13 @@ int main(int argc, char** argv) {
     std::map<std::string, std::size_t> labelled;
     const auto lockCentres = labelPassages(net, readPassageAreas(json::parse(readFile(args.get("passages")))),
                                            json::parse(readFile(args.get("pass"))), &labelled);
-    if (args.get("repair", "yes") != "no")
-      writeFileAtomic(args.get("no-water-out"),
-                      keepLanesOffLand(net, Shoreline::fromGmtText(readFile(args.get("shoreline"))), threads));
+    const bool repair = args.get("repair", "yes") != "no";
+    std::optional<Shoreline> shore;
+    std::string withoutWater;
+    if (repair) {
+      shore = Shoreline::fromGmtText(readFile(args.get("shoreline")));
+      withoutWater = keepLanesOffLand(net, *shore, threads);
+    }
     const std::size_t laneNodes = net.nodes.size();
     const std::size_t laneEdges = net.edges.size();
     const double laneSeconds = clock.seconds();
@@ -94,6 +102,14 @@ int main(int argc, char** argv) {
         net, ports, joins, [&](const PortRecord& p, const PortJoin& j) { return closedWaterName(p, j, lakes, seas); },
         &portStats);
     for (const auto& line : portStats.shortOfLanes) std::printf("  %s\n", line.c_str());
+    const std::string routeingSummary = routeingStep(
+        net, water, {args.get("osm-routeing"), args.get("noaa-routeing"), args.get("passages"), args.get("pass"), args.get("routeing")});
+    // The port approaches were laid over the coarse water grid and the traffic lanes joined to
+    // the network in straight lines: both are held off the fine shoreline as the lanes were.
+    if (repair) {
+      withoutWater += keepLanesOffLand(net, *shore, threads, laneNodes);
+      writeFileAtomic(args.get("no-water-out"), withoutWater);
+    }
     int finalComponents = 0;
     components(net, &finalComponents);
     if (finalComponents != 1) throw std::runtime_error("the network with its port approaches is not one connected component");
@@ -145,6 +161,7 @@ int main(int argc, char** argv) {
                 "%zu bad UN/LOCODEs dropped, %zu countries from the name, %zu without country\n",
                 kind(JoinKind::Direct), kind(JoinKind::Approach), kind(JoinKind::Near), portReport.skipped,
                 portReport.badLocodes, portReport.countryFromName, portReport.noCountry);
+    std::printf("%s\n", routeingSummary.c_str());
     std::printf("  sea mask   %.1f %% of cells safe, at most %zu toggles per row (%zu in all); lane nodes in safe cells %.1f %%, in approach water %.1f %%\n",
                 percent(maskStats.safeCells, maskStats.cells), maskStats.maxTogglesPerRow, maskStats.toggles,
                 percent(laneNodesSafe, laneNodes), percent(laneNodesWater, laneNodes));

@@ -3,6 +3,7 @@
 //   check_land --graph graph.enc --ports ports.enc --mask seamask.bin --shoreline shoreline_h.txt
 //              --pass pass.geojson --passages passages.geojson --no-water lanes_without_water.txt
 //              [--voyages 200] [--seed 1] [--skip-nm 40] [--step-nm 0.5] [--over-nm 1] [--most 2]
+//              [--samples yes]
 // Each voyage's drawn line is sampled every step (the first and last skip-nm left out, where
 // river approaches lie); a sample on land stands for one step over land. Samples the shoreline
 // cannot judge are passed over: those inside the canals (MARNET's polygons of the canal
@@ -95,7 +96,8 @@ class Unjudged {
 
 struct LandRun {
   double landNm = 0;
-  geo::LatLon first;  // the first land sample
+  geo::LatLon first;                // the first land sample
+  std::vector<geo::LatLon> samples;  // every land sample, for --samples
 };
 
 // Samples the line every `step` nm from `skip` nm after its start to `skip` nm before its end.
@@ -128,6 +130,7 @@ LandRun landAlong(const std::vector<geo::LonLat>& line, const Shoreline& shore, 
       if (!onLand[k]) continue;
       if (run.landNm == 0) run.first = land[k];
       run.landNm += step;
+      run.samples.push_back(land[k]);
     }
     start += len;
   }
@@ -145,6 +148,7 @@ int main(int argc, char** argv) {
     const double step = std::stod(args.get("step-nm", "0.5"));
     const double over = std::stod(args.get("over-nm", "1"));
     const double most = std::stod(args.get("most", "2"));
+    const bool samples = args.get("samples", "no") == "yes";
 
     engine::GraphLoad load = engine::loadLaneGraph(openDataSet(args.get("graph")));
     if (!load.graph) throw std::runtime_error(load.error);
@@ -185,6 +189,8 @@ int main(int argc, char** argv) {
         std::printf("over land  %6.1f nm  %s (%s) → %s (%s), %.0f nm; first at %.4f %.4f\n", run.landNm,
                     from->name.c_str(), from->locode.c_str(), to->name.c_str(), to->locode.c_str(), answer.route->totalNm,
                     run.first.lat, run.first.lon);
+        if (samples)
+          for (const geo::LatLon& p : run.samples) std::printf("  land sample %.5f %.5f\n", p.lat, p.lon);
       }
     }
     const double share = voyages ? 100.0 * overLand / voyages : 0;

@@ -3,7 +3,7 @@ cmake_minimum_required(VERSION 3.25)
 # Builds the page from ui/ into a folder for the asset table, touching the stamp only when a
 # file of the page changed (so that an unchanged page is not packed and linked again).
 #   cmake -DNODE=… -DUI=<ui folder> -DWASM=<folder of korvanta_core.js/.wasm>
-#         -DDATA_ROOT=<folder whose data/ holds land.geojson, seamask.bin>
+#         -DDATA_ROOT=<folder whose data/ holds land.geojson, seamask.bin, routeing_merged.json>
 #         -DSTAGING=<scratch folder> -DOUT=<page folder> -DSTAMP=<stamp file> -P build_page.cmake
 foreach(var NODE UI WASM DATA_ROOT STAGING OUT STAMP)
   if(NOT DEFINED ${var})
@@ -12,7 +12,7 @@ foreach(var NODE UI WASM DATA_ROOT STAGING OUT STAMP)
 endforeach()
 
 # The data assets the page loads itself (the data sets come through get_data instead).
-set(assets land.geojson land_overview.geojson seamask.bin)
+set(assets land.geojson land_overview.geojson seamask.bin routeing_merged.json)
 
 file(REMOVE_RECURSE ${STAGING})
 file(MAKE_DIRECTORY ${STAGING}/data)

@@ -153,5 +153,42 @@ TEST(LaneRepair, LeavesAnEdgeWithoutWaterPathAndTheCheckNamesIt) {
   EXPECT_EQ(net.nodes.size(), 2u);
 }
 
+TEST(LaneRepair, ASecondPassRepairsOnlyTheEdgesAddedSinceAndKeepsThemOneWay) {
+  // Two lane nodes west and east of the island (an old edge over it, as if left alone by the first
+  // pass), then an approach node north of it joined by a one-way edge across the island.
+  const Shoreline shore = islandWithLake();
+  LaneNetwork net;
+  addNode(net, {10.1, 19.9});
+  addNode(net, {10.1, 20.3});
+  addEdge(net, 0, 1);
+  const std::size_t laneNodes = net.nodes.size();
+  addNode(net, {9.9, 20.02});
+  addEdge(net, 2, 0);
+  addNode(net, {10.3, 20.1});
+  addEdge(net, 3, 2);
+  net.edges.back().oneway = true;
+  std::string unchecked;
+  EXPECT_NO_THROW(unchecked = keepLanesOffLand(net, shore, 1, laneNodes));
+  EXPECT_EQ(unchecked, "");
+  // The old edge is untouched; the one-way edge became legs round the island, all one-way, in
+  // a chain from 3 to 2 over new nodes appended after the others.
+  ASSERT_GT(net.edges.size(), 3u);
+  EXPECT_EQ(net.edges[0].a, 0);
+  EXPECT_EQ(net.edges[0].b, 1);
+  EXPECT_EQ(net.edges[1].a, 2);
+  EXPECT_FALSE(net.edges[1].oneway);
+  int at = 3;
+  for (std::size_t k = 2; k < net.edges.size(); ++k) {
+    EXPECT_TRUE(net.edges[k].oneway) << k;
+    EXPECT_EQ(net.edges[k].a, at);
+    at = net.edges[k].b;
+    if (k + 1 < net.edges.size()) {
+      EXPECT_GE(at, 4) << "a turning point is a new node";
+    }
+  }
+  EXPECT_EQ(at, 2);
+  EXPECT_LT(checkLanesOverLand(net, shore, [](const LaneNetwork::Edge& e) { return e.a == 0; }).worst.landNm, 0.5);
+}
+
 }  // namespace
 }  // namespace korvanta::databuild

@@ -15,6 +15,7 @@
 #include "engine/arctic_routes.hpp"
 #include "engine/graph_loader.hpp"
 #include "engine/passage_avoidance.hpp"
+#include "engine/routeing.hpp"
 #include "engine/voyage_router.hpp"
 #include "voyage/ports.hpp"
 
@@ -36,6 +37,7 @@ struct RealData {
   std::optional<LaneGraph> graph;
   std::optional<voyage::PortList> ports;
   std::optional<SeaMask> mask;
+  std::optional<RouteingData> routeing;
 };
 
 const RealData& realData() {
@@ -50,6 +52,7 @@ const RealData& realData() {
     voyage::LoadedPorts p = voyage::loadPortList(*ports);
     if (p.ok) d->ports = std::move(p.list);
     d->mask = std::move(decodeSeaMask(*mask).mask);
+    if (const auto routeing = readFile(dir / "routeing_merged.json")) d->routeing = std::move(parseRouteingData(*routeing).data);
     return d;
   }();
   return *data;
@@ -166,6 +169,80 @@ TEST_F(RealVoyage, BlockingTheNortheastPassageRemovesEveryArcticShortcut) {
       EXPECT_LE(p.lat, 72.0) << lon;
     }
   }
+}
+
+// The traffic lanes of the Dover Strait scheme, from the routeing measures: the south-west-bound
+// lane on the English side and the north-east-bound lane on the French side.
+class RealLanes : public RealVoyage {
+ protected:
+  void SetUp() override {
+    RealVoyage::SetUp();
+    if (IsSkipped()) return;
+    if (!realData().routeing) GTEST_SKIP() << "no routeing_merged.json under " << KORVANTA_DATA_ROOT;
+  }
+  // The lane line whose first point is nearest `start` (the data's own lane ways).
+  static std::vector<geo::LatLon> laneLine(geo::LatLon start) {
+    std::vector<geo::LatLon> best;
+    double bestNm = 5;
+    for (const RouteingMeasure& m : realData().routeing->measures) {
+      if (m.kind != "lane" || !m.directed || m.area) continue;
+      const geo::LatLon p = m.lines.front().front();
+      const double nm = geo::gcDistanceNm(p.lat, p.lon, start.lat, start.lon);
+      if (nm < bestNm) bestNm = nm, best = m.lines.front();
+    }
+    return best;
+  }
+  static double distanceToLine(geo::LatLon p, const std::vector<geo::LatLon>& line) {
+    double d = 1e9;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) d = std::min(d, geo::crossTrackNm(p, line[i], line[i + 1]));
+    return d;
+  }
+  // The route's points in the narrows, each nearer the lane it should keep to than the other.
+  static int pointsKeepingTo(const ComputedRoute& r, const std::vector<geo::LatLon>& own, const std::vector<geo::LatLon>& other) {
+    int n = 0;
+    for (const geo::LonLat& c : r.coords) {
+      if (c.lon < 1.3 || c.lon > 1.75 || c.lat < 50.9 || c.lat > 51.15) continue;
+      const geo::LatLon p{c.lat, c.lon};
+      EXPECT_LT(distanceToLine(p, own), distanceToLine(p, other)) << p.lat << ", " << p.lon;
+      ++n;
+    }
+    return n;
+  }
+};
+
+TEST_F(RealLanes, RotterdamAndLeHavreTakeOppositeLanesOfTheDoverStrait) {
+  const std::vector<geo::LatLon> southWest = laneLine({51.5394, 2.0839});
+  const std::vector<geo::LatLon> northEast = laneLine({50.3205, 0.0352});
+  ASSERT_FALSE(southWest.empty());
+  ASSERT_FALSE(northEast.empty());
+  const ComputedRoute out = plan({port("NLRTM"), port("FRLEH")});
+  const ComputedRoute back = plan({port("FRLEH"), port("NLRTM")});
+  EXPECT_GE(pointsKeepingTo(out, southWest, northEast), 3);
+  EXPECT_GE(pointsKeepingTo(back, northEast, southWest), 3);
+  EXPECT_THAT(out.passages, Contains("Dover Strait"));
+  EXPECT_THAT(back.passages, Contains("Dover Strait"));
+  // Blocking the strait still keeps both ways out of it.
+  const ComputedRoute around = plan({port("NLRTM"), port("FRLEH")}, {"Dover Strait"});
+  EXPECT_THAT(around.passages, Not(Contains("Dover Strait")));
+}
+
+TEST_F(RealLanes, ALegInTheSingaporeStraitLaneHasRoomAndTheOpenOceanNone) {
+  const std::vector<double> shortEdges = graph_->laneEdges(2.5);
+  const RouteingIndex index(*realData().routeing, shortEdges);
+  const ComputedRoute r = plan({port("SGSIN"), port("MYPKG")});
+  int inStrait = 0;
+  for (std::size_t i = 0; i + 1 < r.wpts.size(); ++i) {
+    const geo::LatLon a = r.wpts[i], b = r.wpts[i + 1];
+    if (a.lon < 103.5 || a.lon > 104.3 || a.lat < 1.0 || a.lat > 1.35) continue;
+    const std::optional<LegRoom> room = index.room(a, b, true);
+    if (!room || !room->inLane) continue;
+    ++inStrait;
+    // The scheme is a few miles wide: the room ends at the lane, well inside the outer limits.
+    EXPECT_LT(room->port, 3.0);
+    EXPECT_LT(room->stbd, 3.0);
+  }
+  EXPECT_GE(inStrait, 2);
+  EXPECT_FALSE(index.room({30, -40}, {30.5, -40}, true));
 }
 
 }  // namespace

@@ -52,6 +52,32 @@ export default [
     },
   },
   {
+    name: "routeing overlay over the Dover Strait with its credit",
+    async run(t) {
+      t.installData();
+      t.writeSetting(ASKED);
+      const page = await t.open();
+      await page.waitForFunction(() => true);
+      const deadline = Date.now() + 12000;  // built in idle time within 10 s of start-up
+      while (!t.logs.some((l) => l.includes("routeing overlay")) && Date.now() < deadline) await page.waitForTimeout(200);
+      const line = t.logs.find((l) => l.includes("routeing overlay")) ?? "";
+      t.expect(/routeing overlay: \d+ measures · lane index \d+ edges/.test(line), `overlay built: ${t.logs.join(" | ")}`);
+      // Zoom in on the strait with the wheel: the point under the cursor stays put.
+      const scale = 512 * 2 ** 1.6;
+      const x = (lon) => ((lon + 180) / 360) * scale;
+      const y = (lat) => ((1 - Math.log(Math.tan(Math.PI / 4 + (lat * Math.PI) / 360)) / Math.PI) / 2) * scale;
+      await page.mouse.move(640 + x(1.45) - x(10), 410 + y(51.0) - y(30));
+      for (let i = 0; i < 16; i++) {
+        await page.mouse.wheel(0, -300);
+        await page.waitForTimeout(250);
+      }
+      await page.waitForTimeout(1500);
+      await page.screenshot({ path: `${t.out}/routeing-dover.png` });
+      const credit = await page.locator(".maplibregl-ctrl-attrib").innerText();
+      t.expect(/OpenStreetMap/.test(credit) && /NOAA/.test(credit), `credit names OpenStreetMap and NOAA: ${credit}`);
+    },
+  },
+  {
     name: "a missing graph fails with retry",
     async run(t) {
       t.installData(["ports"]);

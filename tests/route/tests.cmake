@@ -60,10 +60,23 @@ if((KORVANTA_DATA AND KORVANTA_DATA_ROOT STREQUAL CMAKE_BINARY_DIR) OR
   korvanta_route_check(without_a_mask_says_so
     "-DCMD=route|NLRTM|SGSIN|--mask|${KORVANTA_DATA_ROOT}/data/no-such-seamask.bin${route_data}" -DEXPECT_RC=0
     "-DEXPECT_OUT=Suez Canal" "-DEXPECT_ERR=sea mask unavailable — waypoints join the network at one node")
+  set(routeing "|--routeing|${KORVANTA_DATA_ROOT}/data/routeing_merged.json")
+  korvanta_route_check(json_gives_the_room_of_legs_in_the_dover_lanes
+    "-DCMD=route|NLRTM|FRLEH|--json${route_data}${route_mask}${routeing}" -DEXPECT_RC=0
+    "-DEXPECT_OUT=\"laneRoom\": |\"port\": |\"stbd\": |\"mirrored\": ")
+  korvanta_route_check(damaged_routeing_data_plans_without_lane_room
+    "-DCMD=route|NLRTM|FRLEH|--json${route_data}${route_mask}|--routeing|${CMAKE_CURRENT_LIST_FILE}" -DEXPECT_RC=0
+    "-DEXPECT_OUT=\"totalNm\"" "-DREJECT_OUT=laneRoom"
+    "-DEXPECT_ERR=korvanta route: routeing data unavailable: XTD is not held to traffic lanes (routeing_merged.json: ")
+  korvanta_route_check(routeing_info_counts_by_source_and_kind
+    "-DCMD=routeing-info${routeing}|--graph|${KORVANTA_DATA_ROOT}/bin/data/graph.enc" -DEXPECT_RC=0
+    "-DEXPECT_OUT=measures: |  osm |  noaa |  lane |  zone |boundary segments: |short lane edges: |OpenStreetMap contributors|NOAA")
   korvanta_route_check(passages_lists_the_gates
     "-DCMD=passages|--graph|${KORVANTA_DATA_ROOT}/bin/data/graph.enc" -DEXPECT_RC=0
     "-DEXPECT_OUT=Panama Canal  |Suez Canal  |Kiel Canal  " "-DREJECT_OUT=Miraflores")
 endif()
+korvanta_route_check(routeing_info_damaged_file_exits_1 "-DCMD=routeing-info|--routeing|${CMAKE_CURRENT_LIST_FILE}"
+  -DEXPECT_RC=1 "-DEXPECT_ERR=korvanta routeing-info: routeing_merged.json: ")
 korvanta_route_check(bad_usage_exits_2 "-DCMD=route|NLRTM" -DEXPECT_RC=2 "-DEXPECT_ERR=usage: korvanta route FROM TO")
 korvanta_route_check(bad_speed_exits_2 "-DCMD=route|NLRTM|SGSIN|--speed|fast" -DEXPECT_RC=2
   "-DEXPECT_ERR=the speed must be a number of knots from 1 to 40")

@@ -1,6 +1,7 @@
 // The page's main routine: platform adapter, settings, data loads, chart, engine, ports, then
 // the start-up screen goes. A fatal failure leaves the start-up screen in its failed state with
 // "Retry"; the sea mask and the traffic-lane index are not fatal.
+import { startRouteing } from "./routeing";
 import {
   addDetailedLand,
   applyChartTheme,
@@ -8,6 +9,8 @@ import {
   prepareChartWorker,
   showPorts,
   wireZoomButtons,
+  chartColours,
+  NIGHT,
   type PortPoint,
 } from "./chart";
 import { registerSymbolProvider } from "./chart_images";
@@ -219,8 +222,8 @@ async function main(): Promise<void> {
 
   // 12. The leg router and the route service live in the engine session, created with the graph.
 
-  // 13. Traffic-lane holding: no routeing data is shipped yet, so there is no lane index to
-  //     schedule. The coastline for the position check is read once the chart is up (below).
+  // 13. Traffic-lane holding: the routeing measures and the lane index are read in idle time
+  //     after start-up (below), as is the coastline for the position check.
 
   // 14. The port list, and the placeholder of the search fields that show the count (the stop
   //     form's via rows).
@@ -265,6 +268,23 @@ async function main(): Promise<void> {
     land = new Uint8Array(0);
   };
   whenIdle(() => ensureCoastline(), 10000, 3000);
+  whenIdle(
+    () =>
+      void startRouteing(
+        map,
+        {
+          fetchText: async () => {
+            const r = await fetch(platform.assetUrl("routeing_merged.json"));
+            if (!r.ok) throw new Error(`failed to load routeing_merged.json: ${r.status}`);
+            return r.text();
+          },
+          load: (bytes) => core.load("routeing", bytes) as { credit?: string; measures?: number; laneEdges?: number },
+        },
+        chartColours(theme) === NIGHT,
+      ),
+    10000,
+    4000,
+  );
   scheduleVersionNotice(platform, notify);
   startPlannerPage(app);
   startPanels(app);
