@@ -1,0 +1,314 @@
+#include "voyage_plan.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include <date/date.h>
+
+#include "dataset/container.hpp"
+#include "engine/arctic_routes.hpp"
+#include "engine/land_test.hpp"
+#include "engine/passage_avoidance.hpp"
+#include "engine/position_class.hpp"
+#include "geo/coord_text.hpp"
+#include "settings/settings.hpp"
+#include "voyage/name_text.hpp"
+#include "voyage/port_search.hpp"
+
+namespace korvanta::cli {
+namespace {
+
+constexpr std::size_t kMaxTiesListed = 5;
+
+// A stop's port: by id or UN/LOCODE, else the port search's best match. `error` is set when
+// several ports match equally well (they are listed); both are empty when nothing matches.
+struct PortLookup {
+  const voyage::Port* port = nullptr;
+  std::string error;
+};
+
+PortLookup findPort(const voyage::PortList& ports, std::string_view query) {
+  if (const voyage::Port* p = ports.find(query)) return {p, {}};
+  const std::vector<voyage::SearchHit> hits = voyage::searchPorts(ports, query);
+  if (hits.empty()) return {};
+  std::size_t tied = 1;
+  while (tied < hits.size() && hits[tied].score == hits[0].score) ++tied;
+  if (tied == 1) return {&ports.ports[hits[0].port], {}};
+  std::string list;
+  for (std::size_t i = 0; i < std::min(tied, kMaxTiesListed); ++i) {
+    const voyage::Port& p = ports.ports[hits[i].port];
+    if (i) list += "; ";
+    list.append(p.name).append(" (").append(p.locode.empty() ? p.id : p.locode).append(")");
+  }
+  if (tied > kMaxTiesListed) list += "; …";
+  std::string error = "'";
+  error.append(query).append("' matches ").append(std::to_string(tied)).append(" ports equally well: ");
+  error.append(list).append(". Give the UN/LOCODE of the one you mean.");
+  return {nullptr, std::move(error)};
+}
+
+bool hasDigit(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The month (1–12, UTC) of an instant in ms since the epoch.
+int utcMonth(std::int64_t ms) {
+  const date::sys_days day = std::chrono::floor<date::days>(date::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(ms)));
+  return static_cast<int>(static_cast<unsigned>(date::year_month_day(day).month()));
+}
+
+std::shared_ptr<engine::LandTest> readLand(const char* command, const std::optional<std::string>& file) {
+  std::optional<std::string> landText;
+  if (file) {
+    landText = readFileBytes(*file);
+  } else {
+    const std::filesystem::path exe = dataset::executableDir();
+    for (const std::filesystem::path& p : {exe / ".." / "data" / "land.geojson", exe / "data" / "land.geojson"}) {
+      if ((landText = readFileBytes(p))) break;
+    }
+  }
+  std::shared_ptr<engine::LandTest> land;
+  if (landText) {
+    engine::LandTestBuild built = engine::buildLandTest(*landText);
+    if (built.test) land = built.test;
+    else std::fprintf(stderr, "korvanta %s: %s\n", command, built.error.c_str());
+  }
+  return land;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parseEtd(std::string_view text) {
+  for (const char* fmt : {"%FT%H:%M:%SZ", "%FT%H:%M:%S%Ez", "%FT%H:%MZ", "%FT%H:%M%Ez", "%FT%H:%M:%S", "%FT%H:%M",
+                          "%F %H:%M", "%F"}) {
+    std::istringstream in{std::string(text)};
+    date::sys_time<std::chrono::milliseconds> t;
+    in >> date::parse(fmt, t);
+    if (!in.fail() && in.peek() == std::char_traits<char>::eof()) return t.time_since_epoch().count();
+  }
+  return std::nullopt;
+}
+
+std::string utcText(std::int64_t ms) {
+  const date::sys_time<std::chrono::minutes> t =
+      std::chrono::floor<std::chrono::minutes>(date::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(ms)));
+  return date::format("%F %H:%M UTC", t);
+}
+
+std::int64_t etaOf(std::int64_t etdMs, const engine::ComputedRoute& route) {
+  return etdMs + static_cast<std::int64_t>(std::llround(route.totalHours.value_or(0) * 3600e3));
+}
+
+std::string stopLabel(const ResolvedStop& s) {
+  std::string text = s.name;
+  if (!s.locode.empty()) text += " (" + s.locode + ")";
+  return text;
+}
+
+bool parsePlanOptions(const char* command, Args args, PlanOptions& o, const std::vector<std::string_view>& extraValued) {
+  auto value = [&](std::size_t& i, std::string_view name) -> std::optional<std::string> {
+    if (i + 1 >= args.size()) {
+      std::fprintf(stderr, "korvanta %s: %.*s needs a value\n", command, static_cast<int>(name.size()), name.data());
+      return std::nullopt;
+    }
+    return std::string(args[++i]);
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    std::optional<std::string> v;
+    if (std::find(extraValued.begin(), extraValued.end(), a) != extraValued.end()) {
+      if (!(v = value(i, a))) return false;
+      o.extra[std::string(a)] = *v;
+    } else if (a == "--json") {
+      o.json = true;
+    } else if (a == "--allow-arctic") {
+      o.allowArctic = true;
+    } else if (a == "--speed") {
+      if (!(v = value(i, a))) return false;
+      char* end = nullptr;
+      const double s = std::strtod(v->c_str(), &end);
+      if (end == v->c_str() || *end != '\0' || !(s >= settings::kMinSpeedKn && s <= settings::kMaxSpeedKn)) {
+        std::fprintf(stderr, "korvanta %s: the speed must be a number of knots from 1 to 40 (got '%s')\n", command,
+                     v->c_str());
+        return false;
+      }
+      o.speedKn = s;
+    } else if (a == "--etd") {
+      if (!(v = value(i, a))) return false;
+      o.etdMs = parseEtd(*v);
+      if (!o.etdMs) {
+        std::fprintf(stderr, "korvanta %s: the ETD '%s' is not an ISO 8601 time such as 2026-03-01T08:00Z\n", command,
+                     v->c_str());
+        return false;
+      }
+    } else if (a == "--avoid") {
+      if (!(v = value(i, a))) return false;
+      o.avoid.push_back(*v);
+    } else if (a == "--graph" || a == "--ports" || a == "--mask" || a == "--land" || a == "--routeing") {
+      if (!(v = value(i, a))) return false;
+      (a == "--graph"   ? o.graphFile
+       : a == "--ports" ? o.portsFile
+       : a == "--mask"  ? o.maskFile
+       : a == "--land"  ? o.landFile
+                        : o.routeingFile) = *v;
+    } else if (a.starts_with("--")) {
+      std::fprintf(stderr, "korvanta %s: unknown option '%.*s'\n", command, static_cast<int>(a.size()), a.data());
+      return false;
+    } else {
+      o.stops.emplace_back(a);
+    }
+  }
+  if (o.speedKn == 0) o.speedKn = settings::kDefaultSpeedKn;
+  return o.stops.size() >= 2;
+}
+
+std::optional<PlannedVoyage> planVoyage(const char* command, const PlanOptions& o, int& status, bool wantLand) {
+  const auto fail = [&status](int code) -> std::optional<PlannedVoyage> {
+    status = code;
+    return std::nullopt;
+  };
+  PlannedVoyage plan;
+  plan.graph = readGraph(command, o.graphFile);
+  if (!plan.graph) return fail(1);
+  engine::LaneGraph& graph = *plan.graph;
+  std::optional<voyage::PortList> ports = readPorts(command, o.portsFile);
+  if (!ports) return fail(1);
+  plan.mask = readMask(o.maskFile);
+  if (!plan.mask.mask) {
+    std::fprintf(stderr, "korvanta %s: %.*s (%s)\n", command, static_cast<int>(engine::kSeaMaskUnavailable.size()),
+                 engine::kSeaMaskUnavailable.data(), plan.mask.note.c_str());
+  }
+  const engine::SeaMask* mask = plan.maskPtr();
+  const engine::SeaMaskGetter maskGetter = [mask] { return mask; };
+
+  // The typed order FROM TO VIA… becomes the sailing order FROM VIA… TO.
+  std::vector<std::string> order;
+  order.push_back(o.stops[0]);
+  order.insert(order.end(), o.stops.begin() + 2, o.stops.end());
+  order.push_back(o.stops[1]);
+
+  std::vector<ResolvedStop>& stops = plan.stops;
+  int typedCount = 0;
+  for (const std::string& q : order) {
+    ResolvedStop r;
+    r.query = q;
+    const geo::ParsedPosition pos = geo::parsePosition(q);
+    const PortLookup found = pos.ok ? PortLookup{} : findPort(*ports, q);
+    if (!found.error.empty()) {
+      std::fprintf(stderr, "korvanta %s: %s\n", command, found.error.c_str());
+      return fail(2);
+    }
+    if (const voyage::Port* p = found.port) {
+      r.name = p->name.empty() ? p->id : p->name;
+      r.locode = p->locode;
+      r.tz = p->tz;
+      r.stop.id = p->id;
+      r.stop.lat = p->laneEnd ? p->laneEnd->lat : p->lat;
+      r.stop.lon = p->laneEnd ? p->laneEnd->lon : p->lon;
+      r.stop.node = p->node;
+    } else {
+      if (!pos.ok) {
+        // Text with figures was meant as a position: the reader says what is wrong with it.
+        if (hasDigit(q)) std::fprintf(stderr, "korvanta %s: '%s': %s\n", command, q.c_str(), pos.msg.c_str());
+        else std::fprintf(stderr, "korvanta %s: no port, UN/LOCODE or position matches '%s'\n", command, q.c_str());
+        return fail(2);
+      }
+      r.typed = true;
+      r.name = geo::positionText(pos.lat, pos.lon);
+      r.stop.id = "wp:c" + std::to_string(++typedCount);
+      r.stop.lat = pos.lat;
+      r.stop.lon = pos.lon;
+    }
+    stops.push_back(std::move(r));
+  }
+
+  // Typed positions are checked against the land polygons when the coastline is at hand.
+  if (typedCount > 0 || wantLand) {
+    plan.land = readLand(command, o.landFile);
+    if (!plan.land && typedCount > 0)
+      std::fprintf(stderr, "korvanta %s: no coastline (land.geojson): typed positions are not checked for land\n", command);
+  }
+  if (typedCount > 0) {
+    const std::shared_ptr<engine::LandTest>& land = plan.land;
+    engine::PositionClassifier classifier(graph, maskGetter);
+    const engine::PositionClassifier::PolygonTest isLand = [&land](double la, double lo) { return land->isLand(la, lo); };
+    for (const ResolvedStop& s : stops) {
+      if (!s.typed) continue;
+      const engine::PositionClass c = classifier.classify(s.stop.lat, s.stop.lon, land ? &isLand : nullptr);
+      const std::string d = geo::distanceText(c.joinNm, geo::DistanceUnit::Nm);
+      if (engine::refusesTypedPosition(c.kind)) {
+        std::fprintf(stderr, "korvanta %s: %s: %s\n", command, s.query.c_str(), engine::positionRefusalText(c, d).c_str());
+        return fail(2);
+      }
+      const std::string note = engine::positionNoteText(c, d);
+      if (!note.empty()) std::fprintf(stderr, "korvanta %s: %s: %s\n", command, s.query.c_str(), note.c_str());
+    }
+  }
+
+  engine::VoyageRouter router(graph, maskGetter);
+  engine::VoyageQuery query;
+  for (const ResolvedStop& s : stops) query.stops.push_back(s.stop);
+  plan.userBlocked = engine::mergePassageNames(o.avoid);
+  std::sort(plan.userBlocked.begin(), plan.userBlocked.end());
+  query.blocked = engine::effectiveBlocked(plan.userBlocked, graph, o.allowArctic);
+  query.withHours = true;
+  query.speedKn = o.speedKn;
+  const std::vector<engine::PassageGate> gates = engine::passageGates(graph);
+  for (const std::string& name : plan.userBlocked) {
+    if (std::none_of(gates.begin(), gates.end(), [&](const engine::PassageGate& g) { return g.name == name; })) {
+      std::fprintf(stderr, "korvanta %s: '%s' is not a passage of the lane graph (see korvanta passages)\n", command,
+                   name.c_str());
+      return fail(2);
+    }
+  }
+  if (!o.allowArctic) {
+    for (const ResolvedStop& s : stops) {
+      if (std::optional<std::string> passage = engine::arcticPassageAt(graph, router.resolve(s.stop).node)) {
+        std::fprintf(stderr, "korvanta %s: %s\n", command,
+                     engine::arcticRefusalText(stopLabel(s), *passage, engine::AllowHint::CommandLine).c_str());
+        return fail(2);
+      }
+    }
+  }
+  engine::VoyageAnswer answer = router.voyage(query);
+  if (!answer.route) {
+    std::fprintf(stderr, "korvanta %s: %s\n", command, answer.error.empty() ? "no route" : answer.error.c_str());
+    return fail(1);
+  }
+  plan.route = std::move(*answer.route);
+  plan.families = engine::familiesOf(plan.route.passages, engine::chokepointFamilies(graph));
+  for (ResolvedStop& s : stops) s.stop = router.resolve(s.stop);
+  plan.blocked = std::move(query.blocked);
+  const std::int64_t departMs = o.etdMs ? *o.etdMs
+                                        : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::system_clock::now().time_since_epoch()).count();
+  plan.caution = engine::arcticSeasonCaution(plan.route.passages, utcMonth(departMs));
+  status = 0;
+  return plan;
+}
+
+std::optional<PlannedVoyage> planTimedVoyage(const char* command, Args args, const char* usage, PlanOptions& o,
+                                             int& status, const std::vector<std::string_view>& extraValued) {
+  if (!parsePlanOptions(command, args, o, extraValued)) {
+    std::fputs(usage, stderr);
+    status = 2;
+    return std::nullopt;
+  }
+  if (!o.etdMs) {
+    std::fprintf(stderr, "korvanta %s: give the departure time with --etd, for example --etd 2027-03-27T12:00Z\n", command);
+    status = 2;
+    return std::nullopt;
+  }
+  return planVoyage(command, o, status);
+}
+
+double timingSpeedKn(const engine::ComputedRoute& route, double setSpeedKn) {
+  return route.totalHours && *route.totalHours > 0 ? route.totalNm / *route.totalHours : setSpeedKn;
+}
+
+}  // namespace korvanta::cli
