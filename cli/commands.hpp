@@ -15,5 +15,7 @@ int graphInfoCommand(Args args);
 int nodesRouteCommand(Args args);
 int routeCommand(Args args);
 int passagesCommand(Args args);
+int exportCommand(Args args);
+int formatsCommand(Args args);
 
 }  // namespace korvanta::cli

@@ -26,6 +26,10 @@ constexpr Command kCommands[] = {
      korvanta::cli::routeCommand},
     {"passages", "passages                 list the passages (canals, straits, locks) of the lane graph with their positions",
      korvanta::cli::passagesCommand},
+    {"export", "export FROM TO [VIA...]  plan a voyage and write it as a route file --format ID [--out FILE|-] [--speed KN] [--etd ISO8601] [--avoid NAME]...",
+     korvanta::cli::exportCommand},
+    {"formats", "formats                  list the route file formats that export writes",
+     korvanta::cli::formatsCommand},
 };
 
 void printUsage(std::FILE* out) {

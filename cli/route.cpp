@@ -29,6 +29,7 @@
 #include "engine/voyage_router.hpp"
 #include "geo/coord_text.hpp"
 #include "route_data.hpp"
+#include "route_plan.hpp"
 #include "settings/settings.hpp"
 #include "voyage/name_text.hpp"
 
@@ -39,24 +40,6 @@ constexpr const char* kUsage =
     "usage: korvanta route FROM TO [VIA...] [--speed KN] [--etd ISO8601] [--avoid NAME]... [--json]\n"
     "                      [--graph FILE] [--ports FILE] [--mask FILE] [--land FILE]\n";
 constexpr double kDefaultSpeedKn = settings::kDefaultSpeedKn;
-
-struct RouteOptions {
-  std::vector<std::string> stops;  // as typed: FROM, TO, VIA…
-  double speedKn = kDefaultSpeedKn;
-  std::optional<std::int64_t> etdMs;
-  std::vector<std::string> avoid;
-  bool json = false;
-  std::optional<std::string> graphFile, portsFile, maskFile, landFile;
-};
-
-// A stop as resolved from the command line.
-struct ResolvedStop {
-  std::string query;
-  std::string name;    // port name, or the position text
-  std::string locode;
-  bool typed = false;  // a typed position
-  engine::RouteStop stop;
-};
 
 std::optional<std::int64_t> parseEtd(std::string_view text) {
   for (const char* fmt : {"%FT%H:%M:%SZ", "%FT%H:%M:%S%Ez", "%FT%H:%MZ", "%FT%H:%M%Ez", "%FT%H:%M:%S", "%FT%H:%M",
@@ -86,10 +69,10 @@ std::string hoursText(double hours) {
   return buf;
 }
 
-bool parseOptions(Args args, RouteOptions& o) {
+bool parseOptions(const char* command, Args args, RouteOptions& o, ExtraOptions& extra) {
   auto value = [&](std::size_t& i, const char* name) -> std::optional<std::string> {
     if (i + 1 >= args.size()) {
-      std::fprintf(stderr, "korvanta route: %s needs a value\n", name);
+      std::fprintf(stderr, "korvanta %s: %s needs a value\n", command, name);
       return std::nullopt;
     }
     return std::string(args[++i]);
@@ -97,15 +80,18 @@ bool parseOptions(Args args, RouteOptions& o) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
     std::optional<std::string> v;
-    if (a == "--json") {
+    if (std::find(extra.valued.begin(), extra.valued.end(), a) != extra.valued.end()) {
+      if (!(v = value(i, std::string(a).c_str()))) return false;
+      extra.values[std::string(a)] = *v;
+    } else if (a == "--json" && extra.json) {
       o.json = true;
     } else if (a == "--speed") {
       if (!(v = value(i, "--speed"))) return false;
       char* end = nullptr;
       const double s = std::strtod(v->c_str(), &end);
       if (end == v->c_str() || *end != '\0' || !(s >= settings::kMinSpeedKn && s <= settings::kMaxSpeedKn)) {
-        std::fprintf(stderr, "korvanta route: the speed must be a number of knots from 1 to 40 (got '%s')\n",
-                     v->c_str());
+        std::fprintf(stderr, "korvanta %s: the speed must be a number of knots from 1 to 40 (got '%s')\n",
+                     command, v->c_str());
         return false;
       }
       o.speedKn = s;
@@ -113,8 +99,8 @@ bool parseOptions(Args args, RouteOptions& o) {
       if (!(v = value(i, "--etd"))) return false;
       o.etdMs = parseEtd(*v);
       if (!o.etdMs) {
-        std::fprintf(stderr, "korvanta route: the ETD '%s' is not an ISO 8601 time such as 2026-03-01T08:00Z\n",
-                     v->c_str());
+        std::fprintf(stderr, "korvanta %s: the ETD '%s' is not an ISO 8601 time such as 2026-03-01T08:00Z\n",
+                     command, v->c_str());
         return false;
       }
     } else if (a == "--avoid") {
@@ -124,7 +110,7 @@ bool parseOptions(Args args, RouteOptions& o) {
       if (!(v = value(i, std::string(a).c_str()))) return false;
       (a == "--graph" ? o.graphFile : a == "--ports" ? o.portsFile : a == "--mask" ? o.maskFile : o.landFile) = *v;
     } else if (a.starts_with("--")) {
-      std::fprintf(stderr, "korvanta route: unknown option '%.*s'\n", static_cast<int>(a.size()), a.data());
+      std::fprintf(stderr, "korvanta %s: unknown option '%.*s'\n", command, static_cast<int>(a.size()), a.data());
       return false;
     } else {
       o.stops.emplace_back(a);
@@ -179,22 +165,20 @@ nlohmann::json routeJson(const engine::ComputedRoute& r) {
 
 }  // namespace
 
-int routeCommand(Args args) {
-  RouteOptions o;
-  if (!parseOptions(args, o)) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  std::optional<engine::LaneGraph> graph = readGraph("route", o.graphFile);
-  if (!graph) return 1;
-  std::optional<voyage::PortList> ports = readPorts("route", o.portsFile);
+int planVoyage(const char* command, Args args, ExtraOptions& extra, bool wantLand, PlannedVoyage& plan) {
+  RouteOptions& o = plan.options;
+  if (!parseOptions(command, args, o, extra)) return kUsageError;
+  plan.graph = readGraph(command, o.graphFile);
+  if (!plan.graph) return 1;
+  std::optional<voyage::PortList> ports = readPorts(command, o.portsFile);
   if (!ports) return 1;
-  MaskRead maskRead = readMask(o.maskFile);
-  if (!maskRead.mask) {
-    std::fprintf(stderr, "korvanta route: %.*s (%s)\n", static_cast<int>(engine::kSeaMaskUnavailable.size()),
-                 engine::kSeaMaskUnavailable.data(), maskRead.note.c_str());
+  plan.mask = readMask(o.maskFile);
+  if (!plan.mask.mask) {
+    std::fprintf(stderr, "korvanta %s: %.*s (%s)\n", command, static_cast<int>(engine::kSeaMaskUnavailable.size()),
+                 engine::kSeaMaskUnavailable.data(), plan.mask.note.c_str());
   }
-  const engine::SeaMask* mask = maskRead.mask ? &*maskRead.mask : nullptr;
+  engine::LaneGraph* graph = &*plan.graph;
+  const engine::SeaMask* mask = plan.mask.mask ? &*plan.mask.mask : nullptr;
   const engine::SeaMaskGetter maskGetter = [mask] { return mask; };
 
   // The typed order FROM TO VIA… becomes the sailing order FROM VIA… TO.
@@ -203,7 +187,7 @@ int routeCommand(Args args) {
   order.insert(order.end(), o.stops.begin() + 2, o.stops.end());
   order.push_back(o.stops[1]);
 
-  std::vector<ResolvedStop> stops;
+  std::vector<ResolvedStop>& stops = plan.stops;
   int typedCount = 0;
   for (const std::string& q : order) {
     ResolvedStop r;
@@ -218,7 +202,7 @@ int routeCommand(Args args) {
     } else {
       const geo::ParsedPosition pos = geo::parsePosition(q);
       if (!pos.ok) {
-        std::fprintf(stderr, "korvanta route: no port, UN/LOCODE or position matches '%s'\n", q.c_str());
+        std::fprintf(stderr, "korvanta %s: no port, UN/LOCODE or position matches '%s'\n", command, q.c_str());
         return 2;
       }
       r.typed = true;
@@ -231,7 +215,7 @@ int routeCommand(Args args) {
   }
 
   // Typed positions are checked against the land polygons when the coastline is at hand.
-  if (typedCount > 0) {
+  if (typedCount > 0 || wantLand) {
     std::optional<std::string> landText;
     if (o.landFile) {
       landText = readFileBytes(*o.landFile);
@@ -245,9 +229,10 @@ int routeCommand(Args args) {
     if (landText) {
       engine::LandTestBuild built = engine::buildLandTest(*landText);
       if (built.test) land = built.test;
-      else std::fprintf(stderr, "korvanta route: %s\n", built.error.c_str());
+      else std::fprintf(stderr, "korvanta %s: %s\n", command, built.error.c_str());
     }
-    if (!land) std::fputs("korvanta route: no coastline (land.geojson): typed positions are not checked for land\n", stderr);
+    if (!land) std::fprintf(stderr, "korvanta %s: no coastline (land.geojson): typed positions are not checked for land\n", command);
+    plan.land = land;
     engine::PositionClassifier classifier(*graph, maskGetter);
     const engine::PositionClassifier::PolygonTest isLand = [&land](double la, double lo) { return land->isLand(la, lo); };
     for (const ResolvedStop& s : stops) {
@@ -255,16 +240,16 @@ int routeCommand(Args args) {
       const engine::PositionClass c = classifier.classify(s.stop.lat, s.stop.lon, land ? &isLand : nullptr);
       const std::string d = geo::distanceText(c.joinNm, geo::DistanceUnit::Nm);
       if (engine::refusesTypedPosition(c.kind)) {
-        std::fprintf(stderr, "korvanta route: %s: %s\n", s.query.c_str(), engine::positionRefusalText(c, d).c_str());
+        std::fprintf(stderr, "korvanta %s: %s: %s\n", command, s.query.c_str(), engine::positionRefusalText(c, d).c_str());
         return 2;
       }
       const std::string note = engine::positionNoteText(c, d);
-      if (!note.empty()) std::fprintf(stderr, "korvanta route: %s: %s\n", s.query.c_str(), note.c_str());
+      if (!note.empty()) std::fprintf(stderr, "korvanta %s: %s: %s\n", command, s.query.c_str(), note.c_str());
     }
   }
 
   engine::VoyageRouter router(*graph, maskGetter);
-  engine::VoyageQuery query;
+  engine::VoyageQuery& query = plan.query;
   for (const ResolvedStop& s : stops) query.stops.push_back(s.stop);
   query.blocked = engine::mergePassageNames(o.avoid);
   std::sort(query.blocked.begin(), query.blocked.end());
@@ -273,19 +258,34 @@ int routeCommand(Args args) {
   const std::vector<engine::PassageGate> gates = engine::passageGates(*graph);
   for (const std::string& name : query.blocked) {
     if (std::none_of(gates.begin(), gates.end(), [&](const engine::PassageGate& g) { return g.name == name; })) {
-      std::fprintf(stderr, "korvanta route: '%s' is not a passage of the lane graph (see korvanta passages)\n",
-                   name.c_str());
+      std::fprintf(stderr, "korvanta %s: '%s' is not a passage of the lane graph (see korvanta passages)\n",
+                   command, name.c_str());
       return 2;
     }
   }
   engine::VoyageAnswer answer = router.voyage(query);
   if (!answer.route) {
-    std::fprintf(stderr, "korvanta route: %s\n", answer.error.empty() ? "no route" : answer.error.c_str());
+    std::fprintf(stderr, "korvanta %s: %s\n", command, answer.error.empty() ? "no route" : answer.error.c_str());
     return 1;
   }
-  const engine::ComputedRoute& route = *answer.route;
-  const std::vector<std::string> families = engine::familiesOf(route.passages, engine::chokepointFamilies(*graph));
+  plan.route = std::move(*answer.route);
+  plan.families = engine::familiesOf(plan.route.passages, engine::chokepointFamilies(*graph));
   for (std::size_t i = 0; i < stops.size(); ++i) stops[i].stop = router.resolve(stops[i].stop);
+  return 0;
+}
+
+int routeCommand(Args args) {
+  PlannedVoyage plan;
+  ExtraOptions extra{.json = true};
+  if (const int rc = planVoyage("route", args, extra, false, plan); rc != 0) {
+    if (rc == kUsageError) std::fputs(kUsage, stderr);
+    return rc == kUsageError ? 2 : rc;
+  }
+  const RouteOptions& o = plan.options;
+  const std::vector<ResolvedStop>& stops = plan.stops;
+  const engine::VoyageQuery& query = plan.query;
+  const engine::ComputedRoute& route = plan.route;
+  const std::vector<std::string>& families = plan.families;
 
   if (o.json) {
     nlohmann::json out;
