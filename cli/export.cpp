@@ -73,7 +73,8 @@ int formatsCommand(Args args) {
 }
 
 int exportCommand(Args args) {
-  ExtraOptions extra{.valued = {"--format", "--out"}};
+  ExtraOptions extra;
+  extra.valued = {"--format", "--out"};
   PlannedVoyage plan;
   const int rc = planVoyage("export", args, extra, true, plan);
   if (rc == kUsageError || (rc == 0 && !extra.values.contains("--format"))) {
@@ -115,7 +116,7 @@ int exportCommand(Args args) {
     std::fwrite(file.data.data(), 1, file.data.size(), stdout);
     return 0;
   }
-  const std::filesystem::path path = out != extra.values.end() ? std::filesystem::path(out->second) : file.name;
+  const std::filesystem::path path = std::filesystem::path(out != extra.values.end() ? out->second : file.name);
   std::string error;
   if (!writeFile(path, file.data, error)) {
     std::fprintf(stderr, "korvanta export: Couldn't save the export: %s\n", error.c_str());

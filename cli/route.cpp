@@ -276,7 +276,8 @@ int planVoyage(const char* command, Args args, ExtraOptions& extra, bool wantLan
 
 int routeCommand(Args args) {
   PlannedVoyage plan;
-  ExtraOptions extra{.json = true};
+  ExtraOptions extra;
+  extra.json = true;
   if (const int rc = planVoyage("route", args, extra, false, plan); rc != 0) {
     if (rc == kUsageError) std::fputs(kUsage, stderr);
     return rc == kUsageError ? 2 : rc;

@@ -1,6 +1,7 @@
 #include "exchange/format_limits.hpp"
 
 #include <array>
+#include <vector>
 
 namespace korvanta::exchange {
 namespace {
@@ -10,42 +11,88 @@ struct Row {
   FormatLimits limits;
 };
 
-const std::array<Row, 11>& rows() {
-  static const std::array<Row, 11> table{{
-      {{"rtz", "mecysRtz"},
-       {.who = "the RTZ standard", .xtdNm = Range{0, 9.99}, .radiusNm = Range{0, 9.99},
-        .source = "RTZ 1.0 schema: radius and XTD below 10.0 nm (maxExclusive 10)"}},
-      {{"furuno3000"},
-       {.who = "the RTZ standard", .maxWpts = 1000, .maxWptsWords = "Furuno FMD takes at most 1,000",
-        .xtdNm = Range{0, 9.99}, .radiusNm = Range{0, 9.99},
-        .source = "RTZ 1.0 schema; Furuno FMD-3005/3200/3300 operator's manual OME-44730-S4 §9.1 (1,000 waypoints)"}},
-      {{"furuno", "ascii", "asciiAsym"},
-       {.who = "Furuno FMD", .maxWpts = 1000, .radiusStepNm = 0.1,
-        .source = "Furuno FMD-3005/3200/3300 operator's manual OME-44730-S4 §9.1 (1,000 waypoints per route)"}},
-      {{"csv"}, {.who = "Furuno FMD", .maxWpts = 1000, .source = "Furuno OME-44730-S4 §9.1"}},
-      {{"furunoGpx"},
-       {.who = "Furuno GP-170", .maxWpts = 1000, .xtdNm = Range{0.001, 9.999}, .radiusNm = Range{0.001, 9.999},
-        .keepLastRadius = true,
-        .source = "Furuno GP-170 operator's manual OME-44820 §4.1.1 (XTL and arrival radius 0.001-9.999 NM, 1,000 waypoints)"}},
-      {{"jrcCsv"},
-       {.who = "JRC ECDIS", .maxWpts = 511, .xtdNm = Range{0.01, 5}, .radiusNm = Range{0.01, 9.99},
-        .speedKn = Range{1, 99.9}, .keepLastRadius = true, .turnRadiusMinNm = 0.1,
-        .source = "JRC JAN-7201S/9201S function manual §7.6.2 p. 7-24 and §7.12 p. 7-73 (511 waypoints)"}},
-      {{"jrcRtm", "jrcRtn", "jrcRta"},
-       {.who = "JRC ECDIS", .maxWpts = 511, .xtdNm = Range{0.01, 5}, .radiusNm = Range{0.01, 9.99},
-        .speedKn = Range{1, 99.9}, .keepLastRadius = true,
-        .source = "JRC JAN-7201S/9201S function manual §7.6.2 and §7.12, borrowed for .rtn and .rta"}},
-      {{"sperry"},
-       {.who = "Sperry VisionMaster", .xtdNm = Range{0, 5.39},
-        .source = "VisionMaster FT Ship's Manual Vol. 2 (off-track limit at most 9,999 m, 5.39 nm)"}},
-      {{"nacos"},
-       {.who = "NACOS Platinum", .radiusNm = Range{0, 3},
-        .source = "ECDISPILOT Platinum operating instructions §5.3.2 (turning radius at most 3 NM)"}},
-      {{"totem"},
-       {.who = "TOTEM", .maxWpts = 299, .maxWptsWords = "a TOTEM route file holds at most 299",
-        .source = "the TOTEM CSV's fixed 299-row table"}},
-      {{"rt4"}, {.who = "iSailor", .routeWideRadius = true, .source = "the .rt4 defaults element (one turn radius)"}},
-  }};
+FormatLimits limits(std::string_view who, std::string_view source) {
+  FormatLimits l;
+  l.who = who;
+  l.source = source;
+  return l;
+}
+
+FormatLimits rtzLimits(std::string_view source) {
+  FormatLimits l = limits("the RTZ standard", source);
+  l.xtdNm = l.radiusNm = Range{0, 9.99};
+  return l;
+}
+
+FormatLimits jrcLimits(std::string_view source) {
+  FormatLimits l = limits("JRC ECDIS", source);
+  l.maxWpts = 511;
+  l.xtdNm = Range{0.01, 5};
+  l.radiusNm = Range{0.01, 9.99};
+  l.speedKn = Range{1, 99.9};
+  l.keepLastRadius = true;
+  return l;
+}
+
+std::vector<Row> makeRows() {
+  std::vector<Row> t;
+  t.push_back({{"rtz", "mecysRtz"}, rtzLimits("RTZ 1.0 schema: radius and XTD below 10.0 nm (maxExclusive 10)")});
+  {
+    FormatLimits l = rtzLimits("RTZ 1.0 schema; Furuno FMD-3005/3200/3300 operator's manual OME-44730-S4 §9.1");
+    l.maxWpts = 1000;
+    l.maxWptsWords = "Furuno FMD takes at most 1,000";
+    t.push_back({{"furuno3000"}, l});
+  }
+  {
+    FormatLimits l = limits("Furuno FMD", "Furuno FMD-3005/3200/3300 operator's manual OME-44730-S4 §9.1 (1,000 waypoints per route)");
+    l.maxWpts = 1000;
+    FormatLimits lists = l;
+    lists.radiusStepNm = 0.1;
+    t.push_back({{"furuno", "ascii", "asciiAsym"}, lists});
+    t.push_back({{"csv"}, l});
+  }
+  {
+    FormatLimits l = limits("Furuno GP-170", "Furuno GP-170 operator's manual OME-44820 §4.1.1 (XTL and arrival radius "
+                                             "0.001-9.999 NM, 1,000 waypoints a route)");
+    l.maxWpts = 1000;
+    l.xtdNm = l.radiusNm = Range{0.001, 9.999};
+    l.keepLastRadius = true;
+    t.push_back({{"furunoGpx"}, l});
+  }
+  {
+    FormatLimits l = jrcLimits("JRC JAN-7201S/9201S function manual §7.6.2 p. 7-24 (XTL 0.01-5.00 nm, radius "
+                               "0.01-9.99 nm, speed 1.0-99.9 kn) and §7.12 p. 7-73 (511 waypoints)");
+    l.turnRadiusMinNm = 0.1;
+    t.push_back({{"jrcCsv"}, l});
+    t.push_back({{"jrcRtm", "jrcRtn", "jrcRta"}, jrcLimits("JRC JAN-7201S/9201S function manual §7.6.2 and §7.12, "
+                                                           "borrowed for .rtn and .rta")});
+  }
+  {
+    FormatLimits l = limits("Sperry VisionMaster", "VisionMaster FT Ship's Manual Vol. 2 (off-track limit at most 9,999 m, 5.39 nm)");
+    l.xtdNm = Range{0, 5.39};
+    t.push_back({{"sperry"}, l});
+  }
+  {
+    FormatLimits l = limits("NACOS Platinum", "ECDISPILOT Platinum operating instructions §5.3.2 (turning radius at most 3 NM)");
+    l.radiusNm = Range{0, 3};
+    t.push_back({{"nacos"}, l});
+  }
+  {
+    FormatLimits l = limits("TOTEM", "the TOTEM CSV's fixed 299-row table");
+    l.maxWpts = 299;
+    l.maxWptsWords = "a TOTEM route file holds at most 299";
+    t.push_back({{"totem"}, l});
+  }
+  {
+    FormatLimits l = limits("iSailor", "the .rt4 defaults element (one turn radius for the route)");
+    l.routeWideRadius = true;
+    t.push_back({{"rt4"}, l});
+  }
+  return t;
+}
+
+const std::vector<Row>& rows() {
+  static const std::vector<Row> table = makeRows();
   return table;
 }
 
