@@ -16,5 +16,7 @@ int nodesRouteCommand(Args args);
 int routeCommand(Args args);
 int passagesCommand(Args args);
 int routeingInfoCommand(Args args);
+int exportCommand(Args args);
+int formatsCommand(Args args);
 
 }  // namespace korvanta::cli

@@ -29,6 +29,10 @@ constexpr Command kCommands[] = {
      korvanta::cli::passagesCommand},
     {"routeing-info", "routeing-info            count the routeing measures (traffic separation schemes, ...) by source and kind",
      korvanta::cli::routeingInfoCommand},
+    {"export", "export FROM TO [VIA...]  plan a voyage and write it as a route file --format ID [--out FILE|-] [--speed KN] [--etd ISO8601] [--avoid NAME]...",
+     korvanta::cli::exportCommand},
+    {"formats", "formats                  list the route file formats that export writes",
+     korvanta::cli::formatsCommand},
 };
 
 void printUsage(std::FILE* out) {

@@ -33,6 +33,10 @@
 // | "positionCheck"      | {lat, lon, unit?: "nm" | "km"}                   | {kind: "sea"|"land"|"inland"|"cutoff",  |
 // |                      |                                                  |  joinNm, checked, note?, refusal?}      |
 // | "landPrepare"        | {budgetMs? (6)}                                  | {loaded, built}                         |
+// | "routeFormats"       | {}                                               | [{id, label, sub, ext, group, mark}]    |
+// | "exportRoute"        | {format, coords: [[lon, lat]], stops: [{id, name,| {name, data, notes: [text], nameWhy,     |
+// |                      |  lat, lon}], speedKn, etdMs?, settings?, name?,  |  refused: text | null}                  |
+// |                      |  today?: "YYYY-MM-DD"}                           |                                         |
 // | "portSearch"         | {text, coords?: "dm"|"dms"|"dec", expanded?: [id]}| [Row], [] below 2 characters            |
 // | "port"               | {id} (merged-away ids find their port)           | Port | null                             |
 // | "portByLocode"       | {locode} (either case, spaces ignored)           | Port | null                             |
@@ -64,12 +68,15 @@
 #include "binding/json_args.hpp"
 #include "engine/arctic_routes.hpp"
 #include "engine/graph_loader.hpp"
+#include "engine/land_check.hpp"
 #include "engine/land_test.hpp"
 #include "engine/lane_graph.hpp"
 #include "engine/passage_avoidance.hpp"
 #include "engine/position_class.hpp"
 #include "engine/sea_mask.hpp"
 #include "engine/voyage_router.hpp"
+#include "exchange/route_export.hpp"
+#include "exchange/route_formats.hpp"
 #include "geo/coord_text.hpp"
 #include "platform/diagnostics.hpp"
 #include "settings/settings.hpp"
@@ -98,8 +105,8 @@ struct EngineSession::State {
   bool hasFacilities = false;
   // Lane holding: the routeing measures and the indices built from them with the graph.
   std::optional<engine::RouteingData> routeing;
-  std::unique_ptr<engine::RouteingIndex> routeingIndex;
-  std::unique_ptr<engine::LaneIndex> laneIndex;
+  std::shared_ptr<const engine::RouteingIndex> routeingIndex;
+  std::shared_ptr<const engine::LaneIndex> laneIndex;
   bool routeingWarned = false;
 
   const engine::SeaMask* maskNow() const { return mask.get(); }
@@ -463,6 +470,53 @@ json landPrepareFn(State& s, const json& a) {
   return {{"loaded", true}, {"built", s.land->prepare(budgetMs)}};
 }
 
+json routeFormatsFn(State&, const json&) {
+  json out = json::array();
+  for (const exchange::RouteFormat& f : exchange::routeFormats()) {
+    out.push_back({{"id", std::string(f.id)}, {"label", std::string(f.label)}, {"sub", std::string(f.sub)},
+                   {"ext", std::string(f.ext)}, {"group", std::string(f.group)}, {"mark", std::string(f.mark)}});
+  }
+  return out;
+}
+
+// The planned route through the export pipeline, with the session's coastline and sea mask.
+json exportRouteFn(State& s, const json& a) {
+  exchange::ExportInput in;
+  const json* coords = field(a, "coords");
+  if (coords == nullptr || !coords->is_array()) throw std::invalid_argument("coords must be a list of [lon, lat]");
+  for (const json& p : *coords) {
+    if (!p.is_array() || p.size() < 2 || !p[0].is_number() || !p[1].is_number())
+      throw std::invalid_argument("coords must be a list of [lon, lat]");
+    in.line.push_back({p[1].get<double>(), p[0].get<double>()});
+  }
+  const json* stops = field(a, "stops");
+  if (stops == nullptr || !stops->is_array()) throw std::invalid_argument("stops must be a list of {id, name, lat, lon}");
+  for (std::size_t i = 0; i < stops->size(); ++i) {
+    const json& st = (*stops)[i];
+    if (!st.is_object()) throw std::invalid_argument("stops must be a list of {id, name, lat, lon}");
+    const auto [lat, lon] = position(st, "stops[" + std::to_string(i) + "]: ");
+    const std::string id = text(st, "id");
+    in.stops.push_back({{lat, lon}, text(st, "name"), id.starts_with("wp:")});
+  }
+  in.speedKn = number(a, "speedKn");
+  if (const std::optional<double> etd = args::optionalNumber(a, "etdMs")) in.etdMs = static_cast<std::int64_t>(*etd);
+  in.settings = settingsArg(a);
+  if (const json* n = field(a, "name"); n != nullptr && n->is_string()) in.callerName = n->get<std::string>();
+  in.todayUtc = text(a, "today");
+  const engine::SeaMask* mask = s.maskNow();
+  if (std::shared_ptr<engine::LandTest> land = s.land) {
+    in.land = [mask, land](double lat, double lon) { return engine::land(mask, *land, lat, lon); };
+  } else {
+    in.landNote = std::string(engine::kCoastlineLoadingNote);
+  }
+  if (mask != nullptr) in.unsafe = [mask](double lat, double lon) { return engine::unsafe(*mask, lat, lon); };
+  in.room = exchange::roomOf(s.routeingIndex);
+  in.lanes = exchange::laneHintsOf(s.laneIndex);
+  const exchange::RouteFile f = exchange::buildRouteFile(text(a, "format"), in);
+  return {{"name", f.name}, {"data", f.data}, {"notes", f.notes}, {"nameWhy", f.nameWhy},
+          {"refused", f.refused ? json(*f.refused) : json(nullptr)}};
+}
+
 json portSearchFn(State& s, const json& a) {
   const std::string input = text(a, "text");
   const geo::CoordFormat coords = geo::coordFormatOf(text(a, "coords", "dm"));
@@ -512,6 +566,8 @@ const std::unordered_map<std::string_view, Function>& functions() {
       {"chokepointFamilies", {Needs::Graph, chokepointFamiliesFn}},
       {"positionCheck", {Needs::Graph, positionCheckFn}},
       {"landPrepare", {Needs::Graph, landPrepareFn}},
+      {"routeFormats", {Needs::Graph, routeFormatsFn}},
+      {"exportRoute", {Needs::Graph, exportRouteFn}},
       {"portSearch", {Needs::Ports, portSearchFn}},
       {"port", {Needs::Ports, portFn}},
       {"portByLocode", {Needs::Ports, portByLocodeFn}},
@@ -618,8 +674,8 @@ json EngineSession::loadRouteing(std::string_view jsonText) {
   }
   s.routeing = std::move(read.data);
   const std::vector<double> shortEdges = s.graph ? s.graph->laneEdges(2.5) : std::vector<double>{};
-  s.routeingIndex = std::make_unique<engine::RouteingIndex>(*s.routeing, shortEdges);
-  s.laneIndex = std::make_unique<engine::LaneIndex>(s.graph ? s.graph->laneEdges(25) : std::vector<double>{});
+  s.routeingIndex = std::make_shared<const engine::RouteingIndex>(*s.routeing, shortEdges);
+  s.laneIndex = std::make_shared<const engine::LaneIndex>(s.graph ? s.graph->laneEdges(25) : std::vector<double>{});
   const engine::RouteingCounts counts = engine::countRouteing(*s.routeing);
   return {{"measures", counts.features},
           {"segments", s.routeingIndex->segments().size()},

@@ -14,7 +14,8 @@
 //
 // Functions (`answer`, fn + arguments → answer), all synchronous:
 //   "voyage" "nm" "extra" "snap" "engineInfo" "passageGates" "chokepointFamilies"
-//   "positionCheck" "landPrepare"                  need the graph: {"error": kEngineNotReady}
+//   "positionCheck" "landPrepare" "routeFormats"
+//   "exportRoute"                                  need the graph: {"error": kEngineNotReady}
 //   "portSearch" "port" "portByLocode" "portCard"
 //   "portPoints"                                   need the ports: {"error": kPortsNotReady}
 // Malformed arguments answer {"error": "<fn>: <what is wrong>"}. The argument and answer shapes

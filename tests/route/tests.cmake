@@ -80,3 +80,21 @@ korvanta_route_check(routeing_info_damaged_file_exits_1 "-DCMD=routeing-info|--r
 korvanta_route_check(bad_usage_exits_2 "-DCMD=route|NLRTM" -DEXPECT_RC=2 "-DEXPECT_ERR=usage: korvanta route FROM TO")
 korvanta_route_check(bad_speed_exits_2 "-DCMD=route|NLRTM|SGSIN|--speed|fast" -DEXPECT_RC=2
   "-DEXPECT_ERR=the speed must be a number of knots from 1 to 40")
+
+# korvanta export on the shipped data: the files validate against the RTZ 1.0 schema.
+set(KORVANTA_RTZ_SCHEMA ${KORVANTA_SOURCE_DATA}/reference/rtz/schemas/rtz-1_0.xsd)
+if(EXISTS ${KORVANTA_RTZ_SCHEMA} AND ((KORVANTA_DATA AND KORVANTA_DATA_ROOT STREQUAL CMAKE_BINARY_DIR) OR
+   EXISTS ${KORVANTA_DATA_ROOT}/bin/data/graph.enc))
+  foreach(format rtz mecysRtz furuno3000)
+    add_test(NAME cli.export.rotterdam_singapore_${format}
+             COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta>
+                     "-DCMD=export|NLRTM|SGSIN|--format|${format}|--etd|2026-03-01T08:00Z${route_data}${route_mask}"
+                     -DOUT=${CMAKE_BINARY_DIR}/cli-export-${format}.rtz -DSCHEMA=${KORVANTA_RTZ_SCHEMA}
+                     -P ${CMAKE_SOURCE_DIR}/tests/cli/export_check.cmake)
+  endforeach()
+  korvanta_route_check(export_unknown_format
+    "-DCMD=export|NLRTM|SGSIN|--format|gpx${route_data}" -DEXPECT_RC=2
+    "-DEXPECT_ERR=unknown format 'gpx' (see korvanta formats)")
+  korvanta_route_check(export_needs_a_format
+    "-DCMD=export|NLRTM|SGSIN${route_data}" -DEXPECT_RC=2 "-DEXPECT_ERR=--format is needed")
+endif()

@@ -5,6 +5,7 @@ import { settings } from "../settings";
 import { bindCalls, tagPoints } from "./calls";
 import { drawChart, drawTags, hasAltLine, installLayers } from "./chart_layers";
 import { wireRouteDrag } from "./drag";
+import { buildExportMenu } from "./export_menu";
 import { buildForm, renderForm } from "./form";
 import { wirePortCard } from "./port_card";
 import { bindRoutes, current, derive } from "./routes";
@@ -28,6 +29,7 @@ export function startPlannerPage(app: App): void {
   buildForm(element("portForm"));
   buildTabs(element("routesPanel"), element("voyages"));
   buildSummary(element("voyageSummary"));
+  buildExportMenu(app, element("voyageSummary"));
   wireRouteDrag(app);
   wirePortCard(app);
 

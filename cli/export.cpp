@@ -1,0 +1,140 @@
+// korvanta export: plans a voyage and writes it as a route file, through the same export
+// pipeline as the planner's export menu.
+//
+//   korvanta export FROM TO [VIA…] --format ID [--out FILE|-] [--speed KN] [--etd ISO8601]
+//                   [--avoid NAME]… [--allow-arctic] [--graph FILE] [--ports FILE] [--mask FILE]
+//                   [--land FILE] [--routeing FILE]
+//   korvanta formats
+//
+// Without --out the file is written to the current folder under its default name (the pattern
+// "{from} - {to}"); "-" writes it to standard output. The notes of the export go to stderr.
+// Exit status: 0 written, 1 data unreadable, no route, a refused file or a write failure,
+// 2 bad usage, an unknown stop, passage or format.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <date/date.h>
+
+#include "commands.hpp"
+#include "engine/land_check.hpp"
+#include "exchange/route_export.hpp"
+#include "exchange/route_formats.hpp"
+#include "route_data.hpp"
+#include "voyage_plan.hpp"
+
+namespace korvanta::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: korvanta export FROM TO [VIA...] --format ID [--out FILE|-] [--speed KN] [--etd ISO8601]\n"
+    "                       [--avoid NAME]... [--allow-arctic] [--graph FILE] [--ports FILE] [--mask FILE]\n"
+    "                       [--land FILE] [--routeing FILE]\n";
+
+// Written whole beside the target, then renamed into place.
+bool writeFile(const std::filesystem::path& path, const std::string& data, std::string& error) {
+  std::filesystem::path tmp = path;
+  tmp += ".part";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out || !out.write(data.data(), static_cast<std::streamsize>(data.size())) || !out.flush()) {
+      error = "cannot write " + tmp.string();
+      std::error_code ignored;
+      std::filesystem::remove(tmp, ignored);
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    error = "cannot write " + path.string() + ": " + ec.message();
+    std::filesystem::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
+
+std::string todayUtc() {
+  return date::format("%F", std::chrono::floor<date::days>(std::chrono::system_clock::now()));
+}
+
+}  // namespace
+
+int formatsCommand(Args args) {
+  if (!args.empty()) {
+    std::fputs("usage: korvanta formats\n", stderr);
+    return 2;
+  }
+  for (const exchange::RouteFormat& f : exchange::routeFormats()) {
+    std::printf("%-12.*s .%-5.*s %.*s — %.*s\n", static_cast<int>(f.id.size()), f.id.data(),
+                static_cast<int>(f.ext.size()), f.ext.data(), static_cast<int>(f.label.size()), f.label.data(),
+                static_cast<int>(f.sub.size()), f.sub.data());
+  }
+  return 0;
+}
+
+int exportCommand(Args args) {
+  PlanOptions o;
+  const bool parsed = parsePlanOptions("export", args, o, {"--format", "--out"});
+  if (!parsed || !o.extra.contains("--format")) {
+    if (parsed) std::fputs("korvanta export: --format is needed (see korvanta formats)\n", stderr);
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  int status = 0;
+  std::optional<PlannedVoyage> planned = planVoyage("export", o, status, true);
+  if (!planned) return status;
+  PlannedVoyage& plan = *planned;
+  const std::string format = o.extra["--format"];
+  if (!exchange::findRouteFormat(format)) {
+    std::fprintf(stderr, "korvanta export: unknown format '%s' (see korvanta formats)\n", format.c_str());
+    return 2;
+  }
+
+  exchange::ExportInput in;
+  for (const geo::LonLat& p : plan.route.coords) in.line.push_back({p.lat, p.lon});
+  for (const ResolvedStop& s : plan.stops) in.stops.push_back({{s.stop.lat, s.stop.lon}, s.name, s.typed});
+  in.etdMs = o.etdMs;
+  in.speedKn = o.speedKn;
+  in.settings = settings::defaultSettings();
+  in.todayUtc = todayUtc();
+  const engine::SeaMask* mask = plan.maskPtr();
+  if (plan.land) {
+    std::shared_ptr<engine::LandTest> land = plan.land;
+    in.land = [mask, land](double lat, double lon) { return engine::land(mask, *land, lat, lon); };
+  } else {
+    in.landNote = std::string(engine::kCoastlineFailedNote);
+  }
+  if (mask) in.unsafe = [mask](double lat, double lon) { return engine::unsafe(*mask, lat, lon); };
+  in.lanes = exchange::laneHintsOf(std::make_shared<const engine::LaneIndex>(plan.graph->laneEdges(25)));
+  const RouteingLoad routeing = readRouteing(o.routeingFile);
+  if (routeing.data) {
+    in.room = exchange::roomOf(std::make_shared<const engine::RouteingIndex>(*routeing.data, plan.graph->laneEdges(2.5)));
+  } else {
+    std::fprintf(stderr, "korvanta export: %s (%s)\n", engine::kRouteingUnavailable.data(), routeing.note.c_str());
+  }
+
+  const exchange::RouteFile file = exchange::buildRouteFile(format, in);
+  for (const std::string& note : file.notes) std::fprintf(stderr, "korvanta export: %s\n", note.c_str());
+  if (file.refused) {
+    std::fprintf(stderr, "korvanta export: %s\n", file.refused->c_str());
+    return 1;
+  }
+  const auto out = o.extra.find("--out");
+  if (out != o.extra.end() && out->second == "-") {
+    std::fwrite(file.data.data(), 1, file.data.size(), stdout);
+    return 0;
+  }
+  const std::filesystem::path path = std::filesystem::path(out != o.extra.end() ? out->second : file.name);
+  std::string error;
+  if (!writeFile(path, file.data, error)) {
+    std::fprintf(stderr, "korvanta export: Couldn't save the export: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("Saved to %s\n", path.string().c_str());
+  return 0;
+}
+
+}  // namespace korvanta::cli

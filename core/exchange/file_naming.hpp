@@ -1,0 +1,39 @@
+// File names of route exports: the default name from the user's pattern, and the "plain" rule
+// that makes a caller-supplied name safe for every file system.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvanta::exchange {
+
+inline constexpr std::string_view kNameChangedWhy = "Characters a file name cannot hold were changed";
+inline constexpr std::size_t kPlainNameChars = 100;
+
+struct NameParts {
+  std::string from;    // first stop's name
+  std::string to;      // last stop's name
+  std::string vessel;  // vessel.name
+  std::string date;    // today, UTC, YYYY-MM-DD
+};
+
+// The pattern with {from} {to} {vessel} {date} replaced, then sanitised: ASCII-folded, a dash with
+// only white space between it and the dashes either side of it (an empty placeholder's trace)
+// collapsed into " - ", white space runs made one space, \ / : * ? " < > | made "-", leading and
+// trailing white space, dots and dashes removed. Falls back to "{from} - {to}", then "route".
+// No extension.
+std::string defaultBaseName(std::string_view pattern, const NameParts& parts);
+
+// The base name with its extension; without an extension the dots become "_".
+std::string withExtension(std::string base, std::string_view ext);
+
+struct PlainName {
+  std::string name;  // without extension; empty when nothing usable was left
+  std::string why;   // kNameChangedWhy when the name differs from the folded input
+};
+// The "plain" rule for a caller-supplied name (ASCII-folded, forbidden characters made "-",
+// white space runs of two or more made one space, trimmed of white space, dots and dashes,
+// cut to 100 characters, trailing spaces and dots removed).
+PlainName plainFileName(std::string_view name);
+
+}  // namespace korvanta::exchange

@@ -1,0 +1,137 @@
+#include "exchange/route_export.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "exchange/ascii_fold.hpp"
+#include "exchange/file_naming.hpp"
+#include "exchange/fit_route.hpp"
+#include "exchange/route_formats.hpp"
+#include "exchange/rtz.hpp"
+
+namespace korvanta::exchange {
+namespace {
+
+constexpr double kSpeedMinKn = 0.1;  // lower end of every planned leg's speed window
+
+std::string fromName(const ExportInput& in) { return in.stops.empty() ? std::string() : in.stops.front().name; }
+std::string toName(const ExportInput& in) { return in.stops.empty() ? std::string() : in.stops.back().name; }
+
+}  // namespace
+
+ExportRoute buildExportRoute(const ExportTrack& track, const ExportInput& in) {
+  ExportRoute r;
+  r.name = asciiFold(in.callerName ? *in.callerName : fromName(in) + " - " + toName(in));
+  r.etdMs = in.etdMs;
+  r.speedKn = in.speedKn;
+  const double xtd = in.settings.rtz.xtdNm;
+  double runNm = 0;
+  for (std::size_t i = 0; i < track.pts.size(); ++i) {
+    const geo::LatLon p = track.pts[i];
+    ExportWaypoint w;
+    w.lat = p.lat;
+    w.lon = p.lon;
+    const int key = static_cast<int>(i);
+    if (auto a = track.added.find(key); a != track.added.end()) {
+      w.name = a->second;
+      w.inserted = true;
+    } else if (auto n = track.names.find(key); n != track.names.end()) {
+      w.name = n->second;
+    } else {
+      w.name = fmt::format("WP{:03}", i);
+    }
+    w.radiusNm = i == 0 ? 0 : in.settings.rtz.radiusNm;
+    w.xtdPortNm = w.xtdStbdNm = xtd;
+    w.speedKn = w.speedMaxKn = in.speedKn;
+    w.speedMinKn = kSpeedMinKn;
+    if (i > 0) {
+      const geo::LatLon q = track.pts[i - 1];
+      const bool gc = i - 1 < track.geo.size() && track.geo[i - 1] == geo::LegKind::Gc;
+      w.legGc = gc;
+      runNm += geo::gcDistanceNm(q.lat, q.lon, p.lat, p.lon);
+      if (in.room) {
+        if (const std::optional<engine::LegRoom> room = in.room(q, p, gc)) {
+          if (std::isfinite(room->port)) w.xtdPortNm = std::min(w.xtdPortNm, room->port);
+          if (std::isfinite(room->stbd)) w.xtdStbdNm = std::min(w.xtdStbdNm, room->stbd);
+        }
+      }
+    }
+    w.hoursFromEtd = in.speedKn > 0 ? runNm / in.speedKn : 0;
+    r.wpts.push_back(std::move(w));
+  }
+  return r;
+}
+
+RoomFn roomOf(std::shared_ptr<const engine::RouteingIndex> index) {
+  if (!index) return {};
+  return [index = std::move(index)](geo::LatLon from, geo::LatLon to, bool gc) { return index->room(from, to, gc); };
+}
+
+LaneHints laneHintsOf(std::shared_ptr<const engine::LaneIndex> index) {
+  if (!index) return {};
+  LaneHints hints;
+  hints.steps = [index](std::span<const geo::LatLon> points) { return index->steps(points); };
+  hints.nearChain = [index](double lat, double lon) { return index->nearChain(lat, lon); };
+  return hints;
+}
+
+RouteFile buildRouteFile(std::string_view formatId, const ExportInput& in) {
+  RouteFile file;
+  const RouteFormat* format = findRouteFormat(formatId);
+  if (!format) {
+    file.refused = fmt::format("unknown route format \"{}\"", formatId);
+    return file;
+  }
+  if (in.stops.size() < 2) {
+    file.refused = std::string(kPlanFirst);
+    return file;
+  }
+
+  // The file's name.
+  const NameParts parts{fromName(in), toName(in), in.settings.vessel.name, in.todayUtc};
+  std::string base;
+  if (in.callerName) {
+    PlainName plain = plainFileName(*in.callerName);
+    file.nameWhy = plain.why;
+    base = plain.name.empty() ? defaultBaseName(in.settings.rtz.fileName, parts) : plain.name;
+  } else {
+    base = defaultBaseName(in.settings.rtz.fileName, parts);
+  }
+  file.name = withExtension(base, format->ext);
+
+  // Track, record, fitting.
+  TrackInput t;
+  t.line = in.line;
+  t.stops = in.stops;
+  t.kind = formatId == "rtz" ? TrackKind::Rtz : TrackKind::List;
+  t.tolNm = in.settings.rtz.tolNm;
+  t.xtdNm = in.settings.rtz.xtdNm;
+  t.land = in.land;
+  t.unsafe = in.unsafe;
+  t.lanes = in.lanes;
+  const ExportTrack track = buildExportTrack(t);
+  if (!in.land && in.landNote) file.notes.push_back(*in.landNote);
+  FitResult fit = fitRoute(buildExportRoute(track, in), formatId, {.imported = false, .fitTurns = true});
+  file.notes.insert(file.notes.end(), fit.notes.begin(), fit.notes.end());
+  if (fit.refused) {
+    file.refused = fit.refused;
+    return file;
+  }
+
+  if (formatId == "rtz") {
+    std::string routeName;
+    if (in.callerName) routeName = plainFileName(*in.callerName).name;
+    if (routeName.empty()) routeName = defaultBaseName("{from} - {to}", parts);
+    fit.route.name = routeName;
+    file.data = writeRtz(fit.route, {in.settings.vessel.name, in.settings.vessel.mmsi});
+  } else if (formatId == "mecysRtz") {
+    file.data = writeMecysRtz(fit.route);
+  } else {
+    file.data = writeFuruno3000Rtz(fit.route);
+  }
+  return file;
+}
+
+}  // namespace korvanta::exchange

@@ -1,0 +1,53 @@
+// The export pipeline every route file goes through: export track → ExportRoute → fitting to
+// the format's limits → the format's writer → RouteFile with its name and notes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/routeing.hpp"
+#include "exchange/export_route.hpp"
+#include "exchange/export_track.hpp"
+#include "settings/settings.hpp"
+
+namespace korvanta::exchange {
+
+// The traffic-lane room of a leg (engine::RouteingIndex::room), or none (no routeing data, a leg
+// too short, no boundary).
+using RoomFn = std::function<std::optional<engine::LegRoom>(geo::LatLon from, geo::LatLon to, bool gc)>;
+// The room as the routeing index measures it (empty without an index).
+RoomFn roomOf(std::shared_ptr<const engine::RouteingIndex> index);
+// The lane hints as the lane index gives them (empty without an index).
+LaneHints laneHintsOf(std::shared_ptr<const engine::LaneIndex> index);
+
+struct ExportInput {
+  std::vector<geo::LatLon> line;   // the planned voyage's polyline
+  std::vector<TrackStop> stops;    // in sailing order
+  std::optional<std::int64_t> etdMs;
+  double speedKn = 0;              // planned speed
+  settings::Settings settings;     // rtz.*, vessel.*
+  std::optional<std::string> callerName;  // a name given by the caller (no extension)
+  std::string todayUtc;            // YYYY-MM-DD, for the {date} placeholder
+  PositionTest land;               // empty while the coastline is not loaded
+  std::optional<std::string> landNote;   // why there is no land check (a fixed sentence)
+  PositionTest unsafe;
+  LaneHints lanes;
+  RoomFn room;                     // empty: XTD is not held to traffic lanes
+};
+
+// Track to record: names, turn radius, cross-track limits (held to the lane room when `room`
+// answers), speeds and running times.
+ExportRoute buildExportRoute(const ExportTrack& track, const ExportInput& input);
+
+// The whole pipeline for one format id. An unknown id refuses with "unknown route format "{id}"";
+// fewer than two stops refuse with "Plan a voyage first.".
+RouteFile buildRouteFile(std::string_view formatId, const ExportInput& input);
+
+inline constexpr std::string_view kPlanFirst = "Plan a voyage first.";
+
+}  // namespace korvanta::exchange

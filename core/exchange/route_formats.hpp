@@ -1,0 +1,23 @@
+// The route formats the planner writes, in menu order, with what the menus show. Writers that
+// exist are listed here; the catalogue grows as formats are added.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace korvanta::exchange {
+
+struct RouteFormat {
+  std::string_view id;     // key, stored in settings as exp.routeFmt
+  std::string_view label;  // menu title
+  std::string_view sub;    // one-line description under the title
+  std::string_view ext;    // extension without dot; empty for files that have none
+  std::string_view group;  // "Standard", "ECDIS", "Chartplotter", "Routing & weather", "Office"
+  std::string_view mark;   // provenance line beside the format in the menu
+};
+
+std::span<const RouteFormat> routeFormats();
+// The format of an id, or nullptr.
+const RouteFormat* findRouteFormat(std::string_view id);
+
+}  // namespace korvanta::exchange

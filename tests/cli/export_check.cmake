@@ -1,0 +1,23 @@
+# Runs `korvanta export … --out OUT` and validates the written file with xmllint against SCHEMA:
+#   cmake -DEXE=<program> -DCMD=<words separated by "|"> -DOUT=<file> -DSCHEMA=<xsd>
+#         [-DEXPECT_OUT=<texts separated by "|">] -P export_check.cmake
+string(REPLACE "|" ";" words "${CMD}")
+file(REMOVE "${OUT}")
+execute_process(COMMAND ${EXE} ${words} --out ${OUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "korvanta export failed (${rc}):\n${out}\n${err}")
+endif()
+execute_process(COMMAND xmllint --noout --schema ${SCHEMA} ${OUT} RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "xmllint rejects ${OUT}:\n${err}")
+endif()
+file(READ "${OUT}" written)
+if(DEFINED EXPECT_OUT)
+  string(REPLACE "|" ";" texts "${EXPECT_OUT}")
+  foreach(t IN LISTS texts)
+    string(FIND "${written}" "${t}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${OUT} lacks \"${t}\"")
+    endif()
+  endforeach()
+endif()

@@ -1,0 +1,134 @@
+// The route export menu: a drop-down from the export button ("exportBtn") on the summary card,
+// one item per route format the core writes, grouped as the core lists them. Choosing one has the
+// core build the file (export track, fitting, writer) and hands it to the platform's save.
+import type { App } from "../main";
+import { settings } from "../settings";
+import { el } from "../ui/dialog";
+import { notify } from "../ui/notice";
+import { call } from "./calls";
+import { current } from "./routes";
+import { planner } from "./store";
+
+interface RouteFormat {
+  id: string;
+  label: string;
+  sub: string;
+  ext: string;
+  group: string;
+  mark: string;
+}
+
+interface RouteFile {
+  name: string;
+  data: string;
+  notes: string[];
+  nameWhy: string;
+  refused: string | null;
+}
+
+const PLAN_FIRST = "Plan a voyage first.";
+
+function todayUtc(): string {
+  return new Date().toISOString().slice(0, 10);
+}
+
+// Builds the file for `format` from the displayed route, or says why there is none.
+export function buildRouteFile(format: string): RouteFile | string {
+  const d = current().displayed;
+  if (!d || d.stops.length < 2) return PLAN_FIRST;
+  const s = planner();
+  const stops = d.stops.map((stop, i) => {
+    const at = d.computed.legPts[i];
+    return { id: stop.id, name: stop.name, lat: at ? at[1] : stop.lat, lon: at ? at[0] : stop.lon };
+  });
+  return call<RouteFile>("exportRoute", {
+    format,
+    coords: d.computed.coords,
+    stops,
+    speedKn: s.speedKn,
+    ...(s.etdMs !== null ? { etdMs: s.etdMs } : {}),
+    settings: settings(),
+    today: todayUtc(),
+  });
+}
+
+async function exportAs(app: App, format: string): Promise<void> {
+  const file = buildRouteFile(format);
+  if (typeof file === "string") {
+    notify(file, { wrap: true, ms: 8000 });
+    return;
+  }
+  if (file.refused) {
+    notify(file.refused, { wrap: true, ms: 10000 });
+    return;
+  }
+  try {
+    const path = await app.platform.saveFile(file.name, file.data);
+    if (path === null) return;  // cancelled
+    notify([`Saved to ${path}`, ...file.notes].join(" "), { wrap: true, ms: 8000 });
+  } catch (e) {
+    notify(`Couldn't save the export: ${e instanceof Error ? e.message : String(e)}`, { wrap: true, ms: 10000 });
+  }
+}
+
+export function buildExportMenu(app: App, card: HTMLElement): void {
+  const formats = call<RouteFormat[]>("routeFormats");
+  const button = el("button", { type: "button", id: "exportBtn", class: "hs-export", "aria-haspopup": "menu", "aria-expanded": "false" }, "Export route");
+  const menu = el("div", { id: "exportMenu", class: "hs-export-menu", role: "menu", hidden: true });
+  const items: HTMLButtonElement[] = [];
+  let group = "";
+  for (const f of formats) {
+    if (f.group !== group) {
+      group = f.group;
+      menu.append(el("div", { class: "hs-export-group", role: "presentation" }, group));
+    }
+    const item = el(
+      "button",
+      { type: "button", role: "menuitem", class: "hs-export-item", "data-format": f.id },
+      el("span", { class: "hs-export-label" }, f.label),
+      el("span", { class: "hs-export-badge" }, f.ext ? `.${f.ext}` : "no ext"),
+      el("span", { class: "hs-export-sub" }, f.sub),
+      el("span", { class: "hs-export-mark" }, f.mark),
+    );
+    item.addEventListener("click", () => {
+      close(false);
+      void exportAs(app, f.id);
+    });
+    items.push(item);
+    menu.append(item);
+  }
+  const open = () => {
+    // The land check should be ready when the user picks a format.
+    try {
+      call("landPrepare", {});
+    } catch {
+      /* the engine is not ready yet: the export says so */
+    }
+    menu.hidden = false;
+    button.setAttribute("aria-expanded", "true");
+    const below = window.innerHeight - button.getBoundingClientRect().bottom;
+    menu.classList.toggle("up", below < menu.offsetHeight + 8);
+    items[0]?.focus();
+  };
+  const close = (refocus: boolean) => {
+    menu.hidden = true;
+    button.setAttribute("aria-expanded", "false");
+    if (refocus) button.focus();
+  };
+  button.addEventListener("click", () => (menu.hidden ? open() : close(false)));
+  menu.addEventListener("keydown", (e) => {
+    const at = items.indexOf(document.activeElement as HTMLButtonElement);
+    if (e.key === "Escape") {
+      e.preventDefault();
+      close(true);
+    } else if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+      e.preventDefault();
+      const step = e.key === "ArrowDown" ? 1 : -1;
+      items[(at + step + items.length) % items.length]?.focus();
+    }
+  });
+  document.addEventListener("click", (e) => {
+    if (!menu.hidden && !menu.contains(e.target as Node) && e.target !== button) close(false);
+  });
+  card.append(el("div", { class: "hs-export-wrap" }, button, menu));
+}
