@@ -5,6 +5,8 @@
 // JSON answer out, synchronously on the page thread. An answer {"error": TEXT} becomes a thrown
 // CoreError carrying that text.
 
+import { tzOffsetMinutes } from "./tz_offsets";
+
 interface EmscriptenModule {
   cwrap(name: string, ret: "string", args: ["string"]): (arg: string) => string;
   cwrap(name: string, ret: "string", args: ["string", "number", "number"]): (a: string, b: number, c: number) => string;
@@ -17,6 +19,8 @@ interface ModuleOptions {
   locateFile?: (path: string, prefix: string) => string;
   print?: (text: string) => void;
   printErr?: (text: string) => void;
+  // Offsets of named time zones for the core (tz_offsets.ts).
+  tzOffsetMinutes?: (tz: string, utcMs: number) => number | null;
 }
 
 declare global {
@@ -73,6 +77,7 @@ export async function loadCore(base = ""): Promise<Core> {
     wasmBinary: await r.arrayBuffer(),
     print: (t) => console.info(t),
     printErr: (t) => console.warn(t),
+    tzOffsetMinutes,
   });
   const kvCall = mod.cwrap("kv_call", "string", ["string"]);
   const num4 = (name: string) => mod.cwrap(name, "number", ["number", "number", "number", "number"]);
