@@ -15,5 +15,7 @@ int graphInfoCommand(Args args);
 int nodesRouteCommand(Args args);
 int routeCommand(Args args);
 int passagesCommand(Args args);
+int clockCommand(Args args);
+int loadlineCommand(Args args);
 
 }  // namespace korvanta::cli

@@ -26,6 +26,10 @@ constexpr Command kCommands[] = {
      korvanta::cli::routeCommand},
     {"passages", "passages                 list the passages (canals, straits, locks) of the lane graph with their positions",
      korvanta::cli::passagesCommand},
+    {"clock", "clock FROM TO [VIA...]   ETD and ETA in UTC and local time, clock changes and night stretches --etd ISO8601 [--speed KN] [--json]",
+     korvanta::cli::clockCommand},
+    {"loadline", "loadline FROM TO [VIA...] load-line zone and season at departure, arrival and along the track --etd ISO8601",
+     korvanta::cli::loadlineCommand},
 };
 
 void printUsage(std::FILE* out) {

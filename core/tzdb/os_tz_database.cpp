@@ -2,6 +2,7 @@
 
 #include <date/tz.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -21,6 +22,16 @@ class OsTzDatabase final : public zones::TzDatabase {
     const date::sys_info info = zone->get_info(t);
     // Whole minutes: zones with second offsets (local mean time before 1900) round to the minute.
     return static_cast<int>(std::lround(static_cast<double>(info.offset.count()) / 60.0));
+  }
+
+  std::optional<std::string> abbreviation(std::string_view tz, std::int64_t utcMs) const override {
+    const date::time_zone* zone = find(tz);
+    if (zone == nullptr) return std::nullopt;
+    const std::string a = zone->get_info(date::sys_time<std::chrono::milliseconds>{std::chrono::milliseconds(utcMs)}).abbrev;
+    const bool capitals = a.size() >= 2 && a.size() <= 5 &&
+                          std::all_of(a.begin(), a.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    if (!capitals || a == "GMT" || a == "UTC") return std::nullopt;
+    return a;
   }
 
  private:

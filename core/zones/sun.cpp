@@ -48,9 +48,11 @@ NightStretches nightStretches(std::span<const geo::LonLat> coords, std::int64_t 
     if (sunAltitudeDeg(midLat, midLon, atMs) < kSunriseAltitudeDeg) {
       if (open == nullptr) {
         out.lines.push_back({a});
+        out.spansNm.emplace_back(along, along);
         open = &out.lines.back();
       }
       open->push_back(b);
+      out.spansNm.back().second = along + nm;
       out.nightNm += nm;
     } else {
       open = nullptr;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "geo/geodesy.hpp"
@@ -37,6 +38,7 @@ double sunAltitudeDeg(double latDeg, double lonDeg, std::int64_t utcMs);
 // speed) is below kSunriseAltitudeDeg. Consecutive night segments form one line.
 struct NightStretches {
   std::vector<std::vector<geo::LonLat>> lines;
+  std::vector<std::pair<double, double>> spansNm;  // each line's [start, end] nm along the route
   double nightNm = 0;
   double totalNm = 0;
   double share = 0;  // nightNm / totalNm, 0 for an empty route

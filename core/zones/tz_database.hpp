@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace korvanta::zones {
@@ -19,6 +20,13 @@ class TzDatabase {
   // Offset from UTC in minutes of zone `tz` (e.g. "Europe/Amsterdam") at `utcMs` (ms since the
   // epoch); none for a name the database does not know.
   virtual std::optional<int> offsetMinutes(std::string_view tz, std::int64_t utcMs) const = 0;
+  // The zone's abbreviation at `utcMs` ("CET", "EDT") when the database has one of 2 to 5 capital
+  // letters other than GMT and UTC; none otherwise (many zones have only "+08"-style names).
+  virtual std::optional<std::string> abbreviation(std::string_view tz, std::int64_t utcMs) const {
+    (void)tz;
+    (void)utcMs;
+    return std::nullopt;
+  }
 };
 
 // The database every zone function asks; none installed means every named zone falls back to
