@@ -56,12 +56,6 @@ std::string utcText(std::int64_t ms) {
   return date::format("%F %H:%M UTC", t);
 }
 
-std::string utcText(std::int64_t ms) {
-  const date::sys_time<std::chrono::minutes> t =
-      std::chrono::floor<std::chrono::minutes>(date::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(ms)));
-  return date::format("%F %H:%M UTC", t);
-}
-
 std::int64_t etaOf(std::int64_t etdMs, const engine::ComputedRoute& route) {
   return etdMs + static_cast<std::int64_t>(std::llround(route.totalHours.value_or(0) * 3600e3));
 }

@@ -23,7 +23,7 @@ std::int64_t utc(const std::string& day) {
 //       |  +---+          |        "sum"  summer, 10…20N 10…20E (the hole) and 45…50N 0…10E
 //       |  |sum|          |        "npe"  two tropical and two summer periods, 0…5S 0…5E
 //    0N +--+---+----------+
-const char* kZones = R"({"zones": [
+const char* kZones = R"json({"zones": [
   {"id": "wsz", "label": "Winter Zone", "category": "winter",
    "polys": [[[[0,0],[40,0],[40,40],[0,40],[0,0]], [[10,10],[20,10],[20,20],[10,20],[10,10]]]],
    "periods": [{"name": "Winter", "from": "16 Oct", "to": "15 Apr"}, {"name": "Summer", "from": "16 Apr", "to": "15 Oct"}]},
@@ -35,7 +35,7 @@ const char* kZones = R"({"zones": [
    "periods": [{"name": "Tropical", "from": "1 Mar", "to": "30 Jun"}, {"name": "Tropical", "from": "1 Nov", "to": "30 Nov"},
                {"name": "Summer", "from": "1 Jul", "to": "31 Oct"}, {"name": "Summer", "from": "1 Dec", "to": "28 Feb"},
                {"name": "Broken", "from": "31 Foo", "to": "1 Jan"}]}
-]})";
+]})json";
 
 class LoadLines : public ::testing::Test {
  protected:
