@@ -64,24 +64,15 @@ nlohmann::json zoneJson(std::int64_t ms, const zones::ZoneState& z) {
 
 int clockCommand(Args args) {
   PlanOptions o;
-  if (!parsePlanOptions("clock", args, o)) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  if (!o.etdMs) {
-    std::fputs("korvanta clock: give the departure time with --etd, for example --etd 2027-03-27T12:00Z\n", stderr);
-    return 2;
-  }
   int status = 0;
-  std::optional<PlannedVoyage> plan = planVoyage("clock", o, status);
+  std::optional<PlannedVoyage> plan = planTimedVoyage("clock", args, kUsage, o, status);
   if (!plan) return status;
   tzdb::installOsTzDatabase();
 
   const engine::ComputedRoute& route = plan->route;
   const std::int64_t etd = *o.etdMs;
   const std::int64_t eta = etaOf(etd, route);
-  // The timing speed: the route's own hours where it has them (currents), else the set speed.
-  const double speedKn = route.totalHours && *route.totalHours > 0 ? route.totalNm / *route.totalHours : o.speedKn;
+  const double speedKn = timingSpeedKn(route, o.speedKn);
   const ResolvedStop& from = plan->stops.front();
   const ResolvedStop& to = plan->stops.back();
   const zones::ZoneState dep = zones::stopZone(from.tz, from.stop.lon, etd);

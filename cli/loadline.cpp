@@ -72,23 +72,15 @@ void printAt(const char* role, const ResolvedStop& s, const zones::PortLoadLine&
 
 int loadlineCommand(Args args) {
   PlanOptions o;
-  if (!parsePlanOptions("loadline", args, o)) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  if (!o.etdMs) {
-    std::fputs("korvanta loadline: give the departure time with --etd, for example --etd 2027-01-10T08:00Z\n", stderr);
-    return 2;
-  }
+  int status = 0;
+  std::optional<PlannedVoyage> plan = planTimedVoyage("loadline", args, kUsage, o, status);
+  if (!plan) return status;
   const std::optional<std::vector<zones::LoadLineZone>> zoneList = readZones(o.loadlineFile);
   if (!zoneList) return 1;
-  int status = 0;
-  std::optional<PlannedVoyage> plan = planVoyage("loadline", o, status);
-  if (!plan) return status;
   const engine::ComputedRoute& route = plan->route;
   const std::int64_t etd = *o.etdMs;
   const std::int64_t eta = etaOf(etd, route);
-  const double speedKn = route.totalHours && *route.totalHours > 0 ? route.totalNm / *route.totalHours : o.speedKn;
+  const double speedKn = timingSpeedKn(route, o.speedKn);
   const ResolvedStop& from = plan->stops.front();
   const ResolvedStop& to = plan->stops.back();
   const zones::PortLoadLine dep = zones::loadLineAt(*zoneList, from.stop.lat, from.stop.lon, etd);

@@ -233,4 +233,23 @@ std::optional<PlannedVoyage> planVoyage(const char* command, const PlanOptions& 
 
 }
 
+std::optional<PlannedVoyage> planTimedVoyage(const char* command, Args args, const char* usage, PlanOptions& o,
+                                             int& status) {
+  if (!parsePlanOptions(command, args, o)) {
+    std::fputs(usage, stderr);
+    status = 2;
+    return std::nullopt;
+  }
+  if (!o.etdMs) {
+    std::fprintf(stderr, "korvanta %s: give the departure time with --etd, for example --etd 2027-03-27T12:00Z\n", command);
+    status = 2;
+    return std::nullopt;
+  }
+  return planVoyage(command, o, status);
+}
+
+double timingSpeedKn(const engine::ComputedRoute& route, double setSpeedKn) {
+  return route.totalHours && *route.totalHours > 0 ? route.totalNm / *route.totalHours : setSpeedKn;
+}
+
 }  // namespace korvanta::cli

@@ -55,6 +55,16 @@ bool parsePlanOptions(const char* command, Args args, PlanOptions& o);
 // (1 the data could not be read or no route, 2 an unknown stop or passage, a refused position).
 std::optional<PlannedVoyage> planVoyage(const char* command, const PlanOptions& o, int& status);
 
+// For the commands that time a voyage (`clock`, `loadline`): reads the options, insists on an ETD
+// and plans. On failure prints the reason (and `usage` for bad options) and answers none with the
+// exit status in `status`.
+std::optional<PlannedVoyage> planTimedVoyage(const char* command, Args args, const char* usage, PlanOptions& o,
+                                             int& status);
+
+// The speed a voyage is timed at: the route's own hours where it has them (with currents), else
+// the set speed.
+double timingSpeedKn(const engine::ComputedRoute& route, double setSpeedKn);
+
 // "2026-03-01T08:00Z", "…:00+01:00", "2026-03-01 08:00", "2026-03-01" (UTC when no offset).
 std::optional<std::int64_t> parseEtd(std::string_view text);
 // "2026-03-01 08:00 UTC".
