@@ -76,7 +76,10 @@ std::optional<DayState> computeState(const TzDatabase& db, std::string_view tz, 
       if (db.offsetMinutes(tz, mid).value_or(*off) == *off) a = mid;
       else b = mid;
     }
-    const std::int64_t at = floorDiv(b + kMinuteMs - 1, kMinuteMs) * kMinuteMs;  // rounded up
+    // b lies within a second after the change: rounded up to the minute, unless the change
+    // falls on the minute before it (the usual case: changes happen on whole minutes).
+    std::int64_t at = floorDiv(b + kMinuteMs - 1, kMinuteMs) * kMinuteMs;
+    if (at - kMinuteMs > a && db.offsetMinutes(tz, at - kMinuteMs).value_or(*off) != *off) at -= kMinuteMs;
     s.next = ZoneChange{at, o, o > s.stdMin};
     break;
   }
