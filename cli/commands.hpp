@@ -18,5 +18,7 @@ int passagesCommand(Args args);
 int routeingInfoCommand(Args args);
 int exportCommand(Args args);
 int formatsCommand(Args args);
+int clockCommand(Args args);
+int loadlineCommand(Args args);
 
 }  // namespace korvanta::cli

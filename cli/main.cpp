@@ -33,6 +33,10 @@ constexpr Command kCommands[] = {
      korvanta::cli::exportCommand},
     {"formats", "formats                  list the route file formats that export writes",
      korvanta::cli::formatsCommand},
+    {"clock", "clock FROM TO [VIA...]   ETD and ETA in UTC and local time, clock changes and night stretches --etd ISO8601 [--speed KN] [--json]",
+     korvanta::cli::clockCommand},
+    {"loadline", "loadline FROM TO [VIA...] load-line zone and season at departure, arrival and along the track --etd ISO8601",
+     korvanta::cli::loadlineCommand},
 };
 
 void printUsage(std::FILE* out) {

@@ -83,6 +83,9 @@ std::shared_ptr<engine::LandTest> readLand(const char* command, const std::optio
 
 }  // namespace
 
+// GCC 12 at -O3 takes a seconds field inside date::parse for uninitialised (it is set before use).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 std::optional<std::int64_t> parseEtd(std::string_view text) {
   for (const char* fmt : {"%FT%H:%M:%SZ", "%FT%H:%M:%S%Ez", "%FT%H:%MZ", "%FT%H:%M%Ez", "%FT%H:%M:%S", "%FT%H:%M",
                           "%F %H:%M", "%F"}) {
@@ -93,6 +96,7 @@ std::optional<std::int64_t> parseEtd(std::string_view text) {
   }
   return std::nullopt;
 }
+#pragma GCC diagnostic pop
 
 std::string utcText(std::int64_t ms) {
   const date::sys_time<std::chrono::minutes> t =

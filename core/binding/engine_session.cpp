@@ -67,6 +67,7 @@
 
 #include "binding/json_args.hpp"
 #include "engine/arctic_routes.hpp"
+#include "binding/zone_calls.hpp"
 #include "engine/graph_loader.hpp"
 #include "engine/land_check.hpp"
 #include "engine/land_test.hpp"
@@ -704,6 +705,7 @@ EngineSession& engineSession() {
 
 std::string loadData(std::string_view kind, std::string_view bytes) {
   try {
+    if (std::optional<json> zones = loadZoneData(kind, bytes)) return zones->dump();
     // A reader's sentence may quote damaged input: bytes that are not UTF-8 become U+FFFD.
     return engineSession().load(kind, bytes).dump(-1, ' ', false, json::error_handler_t::replace);
   } catch (const std::exception& e) {

@@ -8,6 +8,7 @@
 //   "seamask"     seamask.bin (KVSM)     → {n, cols, rows}
 //   "land"        land.geojson           → {built}      (the index is built later, in slices)
 //   "facilities"  the facility table     → {facilities, ports, skipped}
+//   "loadline"    loadline.json          → {zones}      (zone_calls.hpp: the load-line zones)
 // A failure answers {"error": TEXT} with the reader's own sentence and leaves what was loaded
 // before in place, so a later load may retry. A sea mask that cannot be read is also logged as
 // the "sea mask unavailable" warning; the router then joins positions at one node.

@@ -4,14 +4,43 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "binding/call_surface.hpp"
 #include "binding/engine_session.hpp"
 #include "geo/geodesy.hpp"
+#include "zones/tz_database.hpp"
 
 using namespace korvanta;
+
+// Offsets of named time zones come from the page: the module option tzOffsetMinutes(name, ms),
+// which answers from the browser's Intl (minutes, or null for a name it does not know).
+EM_JS(int, kv_tz_offset_minutes, (const char* tz, double utcMs), {
+  const ask = Module["tzOffsetMinutes"];
+  if (typeof ask !== "function") return -100000;
+  const v = ask(UTF8ToString(tz), utcMs);
+  return typeof v === "number" && isFinite(v) ? Math.round(v) : -100000;
+});
+
+namespace {
+
+constexpr int kUnknownZone = -100000;
+
+class PageTzDatabase final : public zones::TzDatabase {
+ public:
+  std::optional<int> offsetMinutes(std::string_view tz, std::int64_t utcMs) const override {
+    const std::string name(tz);
+    const int v = kv_tz_offset_minutes(name.c_str(), static_cast<double>(utcMs));
+    return v == kUnknownZone ? std::nullopt : std::optional<int>(v);
+  }
+};
+
+[[maybe_unused]] const bool kTzInstalled = (zones::installTzDatabase(std::make_shared<PageTzDatabase>()), true);
+
+}  // namespace
 
 extern "C" {
 

@@ -15,7 +15,7 @@ std::vector<PortEntry> attachPorts(LaneNetwork& net, const std::vector<PortRecor
   entries.reserve(ports.size());
   for (std::size_t i = 0; i < ports.size(); ++i) {
     const PortJoin& j = joins.at(i);
-    PortEntry entry{ports[i], {}, std::nullopt, {}};
+    PortEntry entry{ports[i], {}, std::nullopt, {}, {}};
     std::size_t node = static_cast<std::size_t>(j.node);
     if (!j.approach.empty()) {
       int prev = -1;

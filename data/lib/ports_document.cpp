@@ -59,6 +59,7 @@ std::string writePortsDocument(const std::vector<PortEntry>& ports) {
       out += ']';
     }
     textField(out, "cutoff", p.cutoff);
+    textField(out, "tz", p.tz);
     out += '}';
   }
   out += "\n]\n";

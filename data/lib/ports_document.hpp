@@ -17,6 +17,7 @@ struct PortEntry {
   std::string node;
   std::optional<geo::LatLon> laneEnd;
   std::string cutoff;
+  std::string tz;  // IANA time-zone name, or empty (nautical time)
 };
 
 std::string writePortsDocument(const std::vector<PortEntry>& ports);

@@ -7,7 +7,7 @@
 //               --lakes ne_10m_lakes.json --marine ne_10m_geography_marine_polys.json
 //               --graph graph.json --ports ports.json --graph-enc graph.enc --ports-enc ports.enc
 //               --osm-routeing osm_tss_world.geojson --noaa-routeing us_shipping_lanes_2020.geojson
-//               --routeing routeing_merged.json
+//               --routeing routeing_merged.json --timezones timezones.json
 // "--repair no" leaves the lanes as MARNET draws them, over land or not (to compare routes).
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +29,7 @@
 #include "passages.hpp"
 #include "port_attach.hpp"
 #include "port_join.hpp"
+#include "port_time_zones.hpp"
 #include "ports_document.hpp"
 #include "routeing_step.hpp"
 #include "shoreline.hpp"
@@ -98,10 +99,11 @@ int main(int argc, char** argv) {
       seas = readPolygons(json::parse(readFile(args.get("marine"))));
     }
     PortAttachStats portStats;
-    const std::vector<PortEntry> entries = attachPorts(
+    std::vector<PortEntry> entries = attachPorts(
         net, ports, joins, [&](const PortRecord& p, const PortJoin& j) { return closedWaterName(p, j, lakes, seas); },
         &portStats);
     for (const auto& line : portStats.shortOfLanes) std::printf("  %s\n", line.c_str());
+    const PortZoneStats zoneStats = assignTimeZones(entries, json::parse(readFile(args.get("timezones"))));
     const std::string routeingSummary = routeingStep(
         net, water, {args.get("osm-routeing"), args.get("noaa-routeing"), args.get("passages"), args.get("pass"), args.get("routeing")});
     // The port approaches were laid over the coarse water grid and the traffic lanes joined to
@@ -161,6 +163,8 @@ int main(int argc, char** argv) {
                 "%zu bad UN/LOCODEs dropped, %zu countries from the name, %zu without country\n",
                 kind(JoinKind::Direct), kind(JoinKind::Approach), kind(JoinKind::Near), portReport.skipped,
                 portReport.badLocodes, portReport.countryFromName, portReport.noCountry);
+    std::printf("             time zones: %zu inside a zone, %zu from an outline within 20 nm, %zu nautical time\n",
+                zoneStats.inside, zoneStats.near, zoneStats.none);
     std::printf("%s\n", routeingSummary.c_str());
     std::printf("  sea mask   %.1f %% of cells safe, at most %zu toggles per row (%zu in all); lane nodes in safe cells %.1f %%, in approach water %.1f %%\n",
                 percent(maskStats.safeCells, maskStats.cells), maskStats.maxTogglesPerRow, maskStats.toggles,

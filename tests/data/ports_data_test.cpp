@@ -91,6 +91,23 @@ TEST(PortsData, WellKnownPortsArePresentAndJoinTheLanesClosely) {
   }
 }
 
+TEST(PortsData, PortsKeepTheTimeZoneOfTheirCoast) {
+  std::map<std::string, std::string> tzByLocode;
+  std::size_t withZone = 0;
+  for (const auto& p : ports()) {
+    if (p.contains("tz")) ++withZone;
+    if (p.contains("locode") && p.contains("tz")) tzByLocode.emplace(p["locode"], p["tz"]);
+  }
+  // Offshore terminals keep nautical time; nearly every port has a zone.
+  EXPECT_GT(withZone, ports().size() * 98 / 100);
+  const std::pair<const char*, const char*> cases[] = {
+      {"SGSIN", "Asia/Singapore"}, {"USNYC", "America/New_York"}, {"CNSHA", "Asia/Shanghai"},
+      {"AUSYD", "Australia/Sydney"}, {"GBSOU", "Europe/London"}, {"CLPUQ", "America/Punta_Arenas"},
+      {"USHNL", "Pacific/Honolulu"}, {"JPYOK", "Asia/Tokyo"},
+  };
+  for (const auto& [locode, tz] : cases) EXPECT_EQ(tzByLocode[locode], tz) << locode;
+}
+
 TEST(PortsData, JoinsAreShortExceptWhereTheLanesEnd) {
   std::size_t joined = 0, within5 = 0;
   for (const auto& p : ports()) {

@@ -139,7 +139,8 @@ export default [
       const eta = await page.locator("#eta").inputValue();
       const expected = new Date(Date.UTC(2025, 2, 1, 8) + Math.round((nm / 12.5) * 3600000));
       const two = (n) => String(n).padStart(2, "0");
-      const text = `${expected.getUTCFullYear()}-${two(expected.getUTCMonth() + 1)}-${two(expected.getUTCDate())} ${two(expected.getUTCHours())}:${two(expected.getUTCMinutes())}`;
+      const month = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"][expected.getUTCMonth()];
+      const text = `${month} ${expected.getUTCDate()}, ${expected.getUTCFullYear()} · ${two(expected.getUTCHours())}:${two(expected.getUTCMinutes())}`;
       t.expect(eta === text, `ETA ${eta}, expected ${text}`);
       // Setting the ETA sets the speed; an ETA before the ETD changes nothing.
       await page.locator("#eta").fill("2025-03-31 08:00");

@@ -98,3 +98,20 @@ if(EXISTS ${KORVANTA_RTZ_SCHEMA} AND ((KORVANTA_DATA AND KORVANTA_DATA_ROOT STRE
   korvanta_route_check(export_needs_a_format
     "-DCMD=export|NLRTM|SGSIN${route_data}" -DEXPECT_RC=2 "-DEXPECT_ERR=--format is needed")
 endif()
+
+# The voyage's clock and load lines on the shipped data.
+set(zone_data "|--loadline|${KORVANTA_DATA_ROOT}/data/loadline.json")
+if((KORVANTA_DATA AND KORVANTA_DATA_ROOT STREQUAL CMAKE_BINARY_DIR) OR
+   (EXISTS ${KORVANTA_DATA_ROOT}/bin/data/graph.enc AND EXISTS ${KORVANTA_DATA_ROOT}/data/loadline.json))
+  korvanta_route_check(clock_rotterdam_singapore
+    "-DCMD=clock|NLRTM|SGSIN|--etd|2027-03-27T12:00Z${route_data}${route_mask}" -DEXPECT_RC=0
+    "-DEXPECT_OUT=ETD   2027-03-27 12:00 UTC  ·  Mar 27, 2027 · 13:00 UTC+1 CET|UTC+8|Port clock  Europe/Brussels (departure) changes to UTC+2 CEST (summer time) at 2027-03-28 01:00 UTC|Ship's clock  |Night  ")
+  korvanta_route_check(clock_needs_an_etd
+    "-DCMD=clock|NLRTM|SGSIN${route_data}${route_mask}" -DEXPECT_RC=2 "-DEXPECT_ERR=give the departure time with --etd")
+  korvanta_route_check(loadline_north_atlantic_in_january
+    "-DCMD=loadline|NLRTM|USNYC|--etd|2027-01-10T08:00Z${route_data}${route_mask}${zone_data}" -DEXPECT_RC=0
+    "-DEXPECT_OUT=North Atlantic Winter Seasonal Zone|: Winter")
+  korvanta_route_check(loadline_north_atlantic_in_july
+    "-DCMD=loadline|NLRTM|USNYC|--etd|2027-07-10T08:00Z${route_data}${route_mask}${zone_data}" -DEXPECT_RC=0
+    "-DEXPECT_OUT=North Atlantic Winter Seasonal Zone|: Summer")
+endif()

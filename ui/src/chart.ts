@@ -6,7 +6,7 @@ import * as maplibregl from "maplibre-gl";
 import type { StyleSpecification } from "maplibre-gl";
 
 export const ATTRIBUTION =
-  "Land: Natural Earth · Ports: World Port Index (NGA) · Lanes: MARNET";
+  "Land: Natural Earth · Ports: World Port Index (NGA) · Lanes: MARNET · Time zones: timezone-boundary-builder (ODbL)";
 
 export interface ChartColours {
   sea: string;

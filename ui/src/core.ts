@@ -5,6 +5,8 @@
 // JSON answer out, synchronously on the page thread. An answer {"error": TEXT} becomes a thrown
 // CoreError carrying that text.
 
+import { tzOffsetMinutes } from "./tz_offsets";
+
 interface EmscriptenModule {
   cwrap(name: string, ret: "string", args: ["string"]): (arg: string) => string;
   cwrap(name: string, ret: "string", args: ["string", "number", "number"]): (a: string, b: number, c: number) => string;
@@ -17,6 +19,8 @@ interface ModuleOptions {
   locateFile?: (path: string, prefix: string) => string;
   print?: (text: string) => void;
   printErr?: (text: string) => void;
+  // Offsets of named time zones for the core (tz_offsets.ts).
+  tzOffsetMinutes?: (tz: string, utcMs: number) => number | null;
 }
 
 declare global {
@@ -38,7 +42,7 @@ export interface CoreFunctions {
 }
 
 // Data the core reads from bytes: the data sets, the sea mask, the coastline.
-export type DataKind = "graph" | "ports" | "seamask" | "land" | "facilities" | "routeing";
+export type DataKind = "graph" | "ports" | "seamask" | "land" | "facilities" | "routeing" | "loadline";
 
 export interface Core {
   // Hands data over to the engine session; the answer describes what was built, and a failure
@@ -73,6 +77,7 @@ export async function loadCore(base = ""): Promise<Core> {
     wasmBinary: await r.arrayBuffer(),
     print: (t) => console.info(t),
     printErr: (t) => console.warn(t),
+    tzOffsetMinutes,
   });
   const kvCall = mod.cwrap("kv_call", "string", ["string"]);
   const num4 = (name: string) => mod.cwrap(name, "number", ["number", "number", "number", "number"]);

@@ -23,6 +23,7 @@ import { startPanels } from "./panels";
 import { startPlannerPage } from "./planner";
 import { applyTheme, loadSettings } from "./settings";
 import { notify } from "./ui/notice";
+import { startLoadLineLayer } from "./zones/loadline_layer";
 
 const boot = document.getElementById("boot") as HTMLElement;
 
@@ -288,6 +289,7 @@ async function main(): Promise<void> {
   scheduleVersionNotice(platform, notify);
   startPlannerPage(app);
   startPanels(app);
+  startLoadLineLayer(app);
 }
 
 main().catch((e) => {

@@ -2,7 +2,7 @@
 // these only shape the arguments and answers for the page.
 import type { App } from "../main";
 import { settings } from "../settings";
-import type { ComputedRoute, LatLon, Stop } from "./store";
+import type { ComputedRoute, LatLon, LonLat, Stop } from "./store";
 
 let appRef: App | null = null;
 
@@ -299,4 +299,44 @@ export function splitLeg(stops: Stop[], lat: number, lon: number): number | null
 
 export function tagPoints(a: [number, number][], b: [number, number][]): { a: [number, number]; b: [number, number] } | null {
   return call("tagPoints", { a, b });
+}
+
+// ---- Times and zones ----
+
+export interface TimeField {
+  text: string;
+  chip: string;
+  dst: boolean;
+  offMin: number;
+}
+export interface TimeFields {
+  etd: TimeField;
+  eta: TimeField | null;
+  etaOffMin: number;
+  hint: string;
+}
+
+// The ETD and ETA fields in UTC or the ports' local time, as Settings › Times asks.
+export function timeFields(from: Stop | null, to: Stop | null, etdMs: number | null, etaMs: number | null): TimeFields {
+  const args: Record<string, unknown> = { nowMs: Date.now(), local: settings().timeLocal === true, clock24: settings().clock24 !== false };
+  if (from) args.from = from;
+  if (to) args.to = to;
+  if (etdMs !== null) args.etdMs = etdMs;
+  if (etaMs !== null) args.etaMs = etaMs;
+  return call<TimeFields>("timeFields", args);
+}
+
+// The instant of a time typed into a field: in the stop's zone at that time when a stop is given
+// (local time), else at `offMin`; null when it does not read.
+export function parseTimeField(text: string, offMin: number, stop: Stop | null = null): number | null {
+  return call<number | null>("parseTimeField", stop ? { text, stop } : { text, offMin });
+}
+
+export function offsetLabel(offMin: number): string {
+  return call<string>("offsetLabel", { offMin });
+}
+
+// The night stretches of a drawn route sailed from `departMs` at `speedKn`.
+export function nightStretches(coords: LonLat[], departMs: number, speedKn: number): { lines: LonLat[][]; nightNm: number; share: number } {
+  return call("nightStretches", { coords, departMs, speedKn });
 }

@@ -6,7 +6,8 @@ import * as maplibregl from "maplibre-gl";
 import type { GeoJSONSource, Map as ChartMap } from "maplibre-gl";
 import { prefersReducedMotion } from "../ui/dialog";
 import type { Derived } from "./routes";
-import type { LonLat, PlannerState, Stop } from "./store";
+import * as calls from "./calls";
+import type { ComputedRoute, LonLat, PlannerState, Stop } from "./store";
 
 export const ROLE_COLOURS = { departure: "#1faa5f", via: "#f5c518", arrival: "#e5484d" } as const;
 const ROUTE_COLOUR = "#e8590c";
@@ -282,9 +283,25 @@ function roleOf(index: number, count: number): "departure" | "via" | "arrival" {
 
 let lastDraw: { s: Readonly<PlannerState>; d: Derived } | null = null;
 
+// The night stretches of the displayed route, kept until the route, the ETD or the speed changes.
+// Without an ETD the route is timed from the moment it was first drawn.
+let night: { coords: LonLat[]; etdMs: number | null; speedKn: number; lines: LonLat[][] } | null = null;
+let drawnAt: { coords: LonLat[]; ms: number } | null = null;
+
+function nightLines(s: Readonly<PlannerState>, computed: ComputedRoute): LonLat[][] {
+  const coords = computed.coords;
+  const speedKn = computed.totalHours ? computed.totalNm / computed.totalHours : s.speedKn;
+  if (night && night.coords === coords && night.etdMs === s.etdMs && night.speedKn === speedKn) return night.lines;
+  if (!drawnAt || drawnAt.coords !== coords) drawnAt = { coords, ms: Date.now() };
+  const lines = coords.length >= 2 && speedKn > 0 ? calls.nightStretches(coords, s.etdMs ?? drawnAt.ms, speedKn).lines : [];
+  night = { coords, etdMs: s.etdMs, speedKn, lines };
+  return lines;
+}
+
 function draw(s: Readonly<PlannerState>, d: Derived): void {
   const shown = d.displayed;
   if (!animating) set("route", shown ? [line(shown.computed.coords)] : []);
+  set("route-night", shown && !animating ? nightLines(s, shown.computed).map((l) => line(l)) : []);
   set("legpts", shown ? shown.stops.map((p, i) => point([p.lon, p.lat], { i })) : []);
   const others = s.routes.filter((r) => !shown || r.id !== shown.route.id);
   const dim: GeoJSON.Feature[] = others.map((r) => line(r.computed.coords, { id: r.id }));

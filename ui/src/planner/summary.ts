@@ -5,43 +5,22 @@ import { settings } from "../settings";
 import { el, prefersReducedMotion } from "../ui/dialog";
 import * as calls from "./calls";
 import { closeRoute, current, optActive, recomputeActive, selectRoute, type Displayed } from "./routes";
-import { change, planner, type OpenRoute, type PlannerState } from "./store";
+import { change, formStops, planner, type OpenRoute, type PlannerState, type Stop } from "./store";
 
 const COUNT_MS = 600;
 const HOUR_MS = 3_600_000;
 
-// ---- Times (UTC) ----
+// ---- Times: UTC or the ports' local time (Settings › Times) ----
 
-function two(n: number): string {
-  return String(n).padStart(2, "0");
+// The ETD and ETA fields as the core shows them; kept so that typed values are read in the zone
+// they were shown in.
+let fields: calls.TimeFields | null = null;
+// The departure and arrival stops the fields were shown for (their zones read typed times).
+let fieldEnds: { from: Stop | null; to: Stop | null } = { from: null, to: null };
+
+function timeHint(): string {
+  return fields?.hint ?? "Type a date and time in UTC, e.g. Mar 14, 2025 · 08:00";
 }
-
-export function timeText(ms: number): string {
-  const d = new Date(ms);
-  const date = `${d.getUTCFullYear()}-${two(d.getUTCMonth() + 1)}-${two(d.getUTCDate())}`;
-  const h = d.getUTCHours();
-  const m = two(d.getUTCMinutes());
-  if (settings().clock24 !== false) return `${date} ${two(h)}:${m}`;
-  return `${date} ${two(h % 12 === 0 ? 12 : h % 12)}:${m} ${h < 12 ? "AM" : "PM"}`;
-}
-
-// "YYYY-MM-DD HH:MM" (a "T" may stand for the space; AM/PM with the 12-hour clock) in UTC.
-export function parseTime(text: string): number | null {
-  const m = /^\s*(\d{4})-(\d{1,2})-(\d{1,2})[ T]+(\d{1,2}):(\d{2})\s*(AM|PM)?\s*$/i.exec(text);
-  if (!m) return null;
-  let h = Number(m[4]);
-  const ampm = m[6]?.toUpperCase();
-  if (ampm) {
-    if (h < 1 || h > 12) return null;
-    h = (h % 12) + (ampm === "PM" ? 12 : 0);
-  }
-  const [y, mo, d, mi] = [Number(m[1]), Number(m[2]), Number(m[3]), Number(m[5])];
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59) return null;
-  const ms = Date.UTC(y, mo - 1, d, h, mi);
-  return new Date(ms).getUTCDate() === d ? ms : null;
-}
-
-const TIME_HINT = "Type a date and time in UTC, e.g. 2025-03-14 08:00";
 
 export function nextWholeHour(now = Date.now()): number {
   return Math.floor(now / HOUR_MS) * HOUR_MS + HOUR_MS;
@@ -62,6 +41,8 @@ let speedUnit: HTMLElement;
 let etdIn: HTMLInputElement;
 let etaIn: HTMLInputElement;
 let timeNote: HTMLElement;
+let etdChip: HTMLElement;
+let etaChip: HTMLElement;
 export let previewCard: HTMLElement;
 
 let shownNm = 0; // the distance on the card now
@@ -141,16 +122,15 @@ function commitEtd(): void {
     replanSoon();
     return;
   }
-  const ms = parseTime(text);
+  const ms = calls.parseTimeField(text, fields?.etd.offMin ?? 0, settings().timeLocal === true ? fieldEnds.from : null);
   if (ms === null) {
-    setTimeMessage(TIME_HINT);
+    setTimeMessage(timeHint());
     return;
   }
   setTimeMessage("");
   change((s) => {
     s.etdMs = ms;
   });
-  etdIn.value = timeText(ms);
   replanSoon();
 }
 
@@ -159,13 +139,12 @@ function commitEta(): void {
   const d = current().displayed;
   const text = etaIn.value.trim();
   const restore = () => {
-    const t = displayedTiming(s, d);
-    etaIn.value = t?.etaMs != null ? timeText(t.etaMs) : "";
+    etaIn.value = fields?.eta?.text ?? "";
   };
   if (s.etdMs === null || !d) return restore();
-  const ms = parseTime(text);
+  const ms = calls.parseTimeField(text, fields?.etaOffMin ?? 0, settings().timeLocal === true ? fieldEnds.to : null);
   if (ms === null) {
-    if (text !== "") setTimeMessage(TIME_HINT);
+    if (text !== "") setTimeMessage(timeHint());
     return restore();
   }
   setTimeMessage("");
@@ -187,6 +166,13 @@ function onCommit(input: HTMLInputElement, commit: () => void): void {
   });
 }
 
+// The zone chip beside a time: its offset label, marked when daylight saving is in force.
+function showChip(chip: HTMLElement, f: { chip: string; dst: boolean }): void {
+  chip.textContent = f.chip;
+  chip.classList.toggle("dst", f.dst);
+  chip.title = f.dst ? `${f.chip}, daylight saving time` : f.chip === "UTC" ? "Coordinated Universal Time" : `${f.chip}, local time`;
+}
+
 export function buildSummary(root: HTMLElement): void {
   card = root;
   fromEl = el("span", { class: "hs-from" });
@@ -202,6 +188,8 @@ export function buildSummary(root: HTMLElement): void {
   etdIn = el("input", { id: "etd", class: "hs-in hs-time", placeholder: "Set departure", autocomplete: "off" });
   etaIn = el("input", { id: "eta", class: "hs-in hs-time", placeholder: "—", autocomplete: "off" });
   timeNote = el("p", { class: "hs-time-note", role: "alert", hidden: true });
+  etdChip = el("span", { id: "etdZone", class: "hs-chip" }, "UTC");
+  etaChip = el("span", { id: "etaZone", class: "hs-chip" }, "UTC");
   const close = el("button", { type: "button", id: "hsClose", class: "pl-icon", title: "Close the summary", "aria-label": "Close the summary" }, "✕");
   close.addEventListener("click", () =>
     change((s) => {
@@ -220,8 +208,8 @@ export function buildSummary(root: HTMLElement): void {
       "div",
       { class: "hs-times" },
       label("Speed", speedIn, speedUnit),
-      label("ETD", etdIn, el("span", { class: "hs-chip" }, "UTC")),
-      label("ETA", etaIn, el("span", { class: "hs-chip" }, "UTC")),
+      label("ETD", etdIn, etdChip),
+      label("ETA", etaIn, etaChip),
     ),
     timeNote,
     laneEl,
@@ -239,7 +227,13 @@ export function renderSummary(s: PlannerState): void {
   if (document.activeElement !== speedIn) speedIn.value = calls.speedText(s.speedKn).field;
   speedUnit.textContent = settings().units === "km" ? "km/h" : "kn";
   speedIn.setAttribute("aria-label", `Speed in ${settings().units === "km" ? "km/h" : "knots"}`);
-  if (document.activeElement !== etdIn) etdIn.value = s.etdMs !== null ? timeText(s.etdMs) : "";
+  const timing = displayedTiming(s, d);
+  const ends = d ? d.stops : formStops(s);
+  fieldEnds = { from: ends[0] ?? null, to: ends.length > 1 ? (ends[ends.length - 1] ?? null) : null };
+  fields = calls.timeFields(fieldEnds.from, fieldEnds.to, s.etdMs, s.etdMs !== null ? (timing?.etaMs ?? null) : null);
+  if (document.activeElement !== etdIn) etdIn.value = fields.etd.text;
+  showChip(etdChip, fields.etd);
+  showChip(etaChip, fields.eta ?? { chip: fields.etd.chip === "UTC" ? "UTC" : calls.offsetLabel(fields.etaOffMin), dst: false });
   if (!d) {
     countTarget = null;
     shownNm = 0;
@@ -258,10 +252,9 @@ export function renderSummary(s: PlannerState): void {
     toEl.title = last.name;
   }
   countTo(d.computed.totalNm);
-  const timing = displayedTiming(s, d);
   durEl.textContent = timing?.duration ?? "—";
   etaIn.disabled = s.etdMs === null;
-  if (document.activeElement !== etaIn) etaIn.value = s.etdMs !== null && timing?.etaMs != null ? timeText(timing.etaMs) : "";
+  if (document.activeElement !== etaIn) etaIn.value = fields.eta?.text ?? "";
   const pills = calls.passagePills(d.computed.passages, Math.max(0, d.stops.length - 2));
   pillsEl.replaceChildren(...pills.map((p) => el("span", { class: "hs-pill", role: "listitem" }, p)));
   pillsEl.hidden = pills.length === 0;
