@@ -11,7 +11,8 @@ if(TARGET korvanta-serve AND KORVANTA_PAGE)
     add_test(NAME page.${name}
              COMMAND ${KORVANTA_NODE} ${CMAKE_CURRENT_LIST_DIR}/harness.mjs --serve $<TARGET_FILE:korvanta-serve>
                      --data-root ${KORVANTA_DATA_ROOT} --out ${CMAKE_BINARY_DIR}/page-tests ${test_file})
-    set_tests_properties(page.${name} PROPERTIES TIMEOUT 300 RESOURCE_LOCK browser)
+    # The planner test runs several voyages in one browser: about 200 s on 2 busy cores.
+    set_tests_properties(page.${name} PROPERTIES TIMEOUT 600 RESOURCE_LOCK browser)
   endforeach()
 endif()
 
