@@ -92,6 +92,13 @@ if(EXISTS ${KORVANTA_RTZ_SCHEMA} AND ((KORVANTA_DATA AND KORVANTA_DATA_ROOT STRE
                      -DOUT=${CMAKE_BINARY_DIR}/cli-export-${format}.rtz -DSCHEMA=${KORVANTA_RTZ_SCHEMA}
                      -P ${CMAKE_SOURCE_DIR}/tests/cli/export_check.cmake)
   endforeach()
+  # Every text format from the same command, each file beginning as its format does.
+  add_test(NAME cli.export.rotterdam_singapore_text_formats
+           COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta>
+                   "-DCMD=export|NLRTM|SGSIN|--etd|2026-03-01T08:00Z${route_data}${route_mask}"
+                   -DDIR=${CMAKE_BINARY_DIR}/cli-export-text
+                   "-DIDS=furuno=MAX_POWER\\tSPEED,ascii=MAX_POWER,asciiAsym=MAX_POWER,csv=Rotterdam - Singapore,,2026-03-01 08:00:00,spreadsheet=ï»¿\"No.\",admiralty=51.9,eglobeCb=51.9,chartPilot=#\;CatalogName\;2026\;,totem=Route Name/WPT Num,jrcCsv=// ROUTE SHEET,raytheonCvt=\;Route Rotterdam - Singapore,rut=# KNC / RadEc,mecysTxt=Marine Electronic Co.,sam=ATLAS/PS-Ev2.0,simradNavtor={"
+                   -P ${CMAKE_SOURCE_DIR}/tests/cli/text_export_check.cmake)
   korvanta_route_check(export_unknown_format
     "-DCMD=export|NLRTM|SGSIN|--format|gpx${route_data}" -DEXPECT_RC=2
     "-DEXPECT_ERR=unknown format 'gpx' (see korvanta formats)")
