@@ -17,6 +17,7 @@
 #include <string>
 
 #include <date/date.h>
+#include <fmt/format.h>
 
 #include "commands.hpp"
 #include "engine/land_check.hpp"
@@ -68,9 +69,9 @@ int formatsCommand(Args args) {
     return 2;
   }
   for (const exchange::RouteFormat& f : exchange::routeFormats()) {
-    std::printf("%-12.*s .%-5.*s %.*s — %.*s\n", static_cast<int>(f.id.size()), f.id.data(),
-                static_cast<int>(f.ext.size()), f.ext.data(), static_cast<int>(f.label.size()), f.label.data(),
-                static_cast<int>(f.sub.size()), f.sub.data());
+    const std::string ext = f.ext.empty() ? std::string("no ext") : fmt::format(".{}", f.ext);
+    std::printf("%-12.*s %-6s %.*s — %.*s\n", static_cast<int>(f.id.size()), f.id.data(), ext.c_str(),
+                static_cast<int>(f.label.size()), f.label.data(), static_cast<int>(f.sub.size()), f.sub.data());
   }
   return 0;
 }
@@ -100,6 +101,7 @@ int exportCommand(Args args) {
   in.speedKn = o.speedKn;
   in.settings = settings::defaultSettings();
   in.todayUtc = todayUtc();
+  in.nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   const engine::SeaMask* mask = plan.maskPtr();
   if (plan.land) {
     std::shared_ptr<engine::LandTest> land = plan.land;

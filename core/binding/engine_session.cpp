@@ -35,8 +35,8 @@
 // | "landPrepare"        | {budgetMs? (6)}                                  | {loaded, built}                         |
 // | "routeFormats"       | {}                                               | [{id, label, sub, ext, group, mark}]    |
 // | "exportRoute"        | {format, coords: [[lon, lat]], stops: [{id, name,| {name, data, notes: [text], nameWhy,     |
-// |                      |  lat, lon}], speedKn, etdMs?, settings?, name?,  |  refused: text | null}                  |
-// |                      |  today?: "YYYY-MM-DD"}                           |                                         |
+// |                      |  lat, lon}], speedKn, etdMs?, settings?, name?,  |  refused: text | null, dataB64?: the    |
+// |                      |  today?: "YYYY-MM-DD", nowMs?: time of export}   |  bytes when they are not UTF-8 (data "")|
 // | "portSearch"         | {text, coords?: "dm"|"dms"|"dec", expanded?: [id]}| [Row], [] below 2 characters            |
 // | "port"               | {id} (merged-away ids find their port)           | Port | null                             |
 // | "portByLocode"       | {locode} (either case, spaces ignored)           | Port | null                             |
@@ -81,6 +81,8 @@
 #include "geo/coord_text.hpp"
 #include "platform/diagnostics.hpp"
 #include "settings/settings.hpp"
+#include "text/base64.hpp"
+#include "text/utf8.hpp"
 #include "voyage/countries.hpp"
 #include "engine/routeing.hpp"
 #include "voyage/facilities.hpp"
@@ -513,9 +515,16 @@ json exportRouteFn(State& s, const json& a) {
   if (mask != nullptr) in.unsafe = [mask](double lat, double lon) { return engine::unsafe(*mask, lat, lon); };
   in.room = exchange::roomOf(s.routeingIndex);
   in.lanes = exchange::laneHintsOf(s.laneIndex);
+  if (const std::optional<double> now = args::optionalNumber(a, "nowMs")) in.nowMs = static_cast<std::int64_t>(*now);
   const exchange::RouteFile f = exchange::buildRouteFile(text(a, "format"), in);
-  return {{"name", f.name}, {"data", f.data}, {"notes", f.notes}, {"nameWhy", f.nameWhy},
-          {"refused", f.refused ? json(*f.refused) : json(nullptr)}};
+  json out{{"name", f.name}, {"data", f.data}, {"notes", f.notes}, {"nameWhy", f.nameWhy},
+           {"refused", f.refused ? json(*f.refused) : json(nullptr)}};
+  // A file that is not UTF-8 text (a Windows-1252 route, say) travels as Base64 bytes.
+  if (!korvanta::text::isUtf8(f.data)) {
+    out["data"] = "";
+    out["dataB64"] = korvanta::text::base64(f.data);
+  }
+  return out;
 }
 
 json portSearchFn(State& s, const json& a) {

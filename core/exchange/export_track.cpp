@@ -262,6 +262,18 @@ class Thinner {
 
 }  // namespace
 
-ExportTrack buildExportTrack(const TrackInput& input) { return Thinner(input).run(); }
+ExportTrack buildExportTrack(const TrackInput& input) {
+  ExportTrack t = Thinner(input).run();
+  if (input.nameChars > 0) {
+    for (auto& [at, name] : t.added) name = shortenedName(name, input.nameChars);
+  }
+  return t;
+}
+
+std::string shortenedName(const std::string& name, std::size_t chars) {
+  if (name.size() <= chars) return name;
+  const std::string firstWord = name.substr(0, name.find(' '));
+  return firstWord.size() <= chars ? firstWord : name.substr(0, chars);
+}
 
 }  // namespace korvanta::exchange

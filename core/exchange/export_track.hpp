@@ -74,9 +74,14 @@ struct TrackInput {
   PositionTest land;              // the coastline test; empty while it is not loaded
   PositionTest unsafe;            // the sea mask's unsafe predicate; may be empty
   LaneHints lanes;
+  std::size_t nameChars = 0;      // the target's name limit for inserted waypoints; 0: none
 };
 
 // The track of the voyage. Never fails: a line of fewer than two points gives the stops.
 ExportTrack buildExportTrack(const TrackInput& input);
+
+// A name fitted to a target's limit of `chars` characters: whole if it fits, else its first word
+// if that fits, else cut.
+std::string shortenedName(const std::string& name, std::size_t chars);
 
 }  // namespace korvanta::exchange

@@ -10,6 +10,7 @@
 #include "exchange/fit_route.hpp"
 #include "exchange/route_formats.hpp"
 #include "exchange/rtz.hpp"
+#include "exchange/text_formats.hpp"
 
 namespace korvanta::exchange {
 namespace {
@@ -111,6 +112,7 @@ RouteFile buildRouteFile(std::string_view formatId, const ExportInput& in) {
   t.land = in.land;
   t.unsafe = in.unsafe;
   t.lanes = in.lanes;
+  t.nameChars = format->trackNameChars;
   const ExportTrack track = buildExportTrack(t);
   if (!in.land && in.landNote) file.notes.push_back(*in.landNote);
   FitResult fit = fitRoute(buildExportRoute(track, in), formatId, {.imported = false, .fitTurns = true});
@@ -128,8 +130,12 @@ RouteFile buildRouteFile(std::string_view formatId, const ExportInput& in) {
     file.data = writeRtz(fit.route, {in.settings.vessel.name, in.settings.vessel.mmsi});
   } else if (formatId == "mecysRtz") {
     file.data = writeMecysRtz(fit.route);
-  } else {
+  } else if (formatId == "furuno3000") {
     file.data = writeFuruno3000Rtz(fit.route);
+  } else if (std::optional<std::string> text = writeTextRoute(formatId, fit.route, in.nowMs)) {
+    file.data = std::move(*text);
+  } else {
+    file.refused = fmt::format("no writer for route format \"{}\"", formatId);
   }
   return file;
 }

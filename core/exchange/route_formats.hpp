@@ -1,7 +1,8 @@
-// The route formats the planner writes, in menu order, with what the menus show. Writers that
-// exist are listed here; the catalogue grows as formats are added.
+// The route formats the planner writes, in catalogue order (menus group them by `group`), with
+// what the menus show. Formats whose writers exist are listed; the catalogue grows with them.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -14,6 +15,7 @@ struct RouteFormat {
   std::string_view ext;    // extension without dot; empty for files that have none
   std::string_view group;  // "Standard", "ECDIS", "Chartplotter", "Routing & weather", "Office"
   std::string_view mark;   // provenance line beside the format in the menu
+  std::size_t trackNameChars = 0;  // inserted waypoint names shortened to this many characters; 0: none
 };
 
 std::span<const RouteFormat> routeFormats();

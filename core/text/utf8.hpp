@@ -67,4 +67,13 @@ inline void appendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+// Whether s is well-formed UTF-8 throughout.
+inline bool isUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t at = i;
+    if (nextCodePoint(s, i) == 0xFFFD && i - at == 1) return false;
+  }
+  return true;
+}
+
 }  // namespace korvanta::text

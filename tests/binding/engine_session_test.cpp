@@ -18,6 +18,7 @@
 #include "binding/engine_session.hpp"
 #include "engine/sea_mask.hpp"
 #include "platform/diagnostics.hpp"
+#include "text/base64.hpp"
 #include "voyage/port_card.hpp"
 
 namespace korvanta::binding {
@@ -201,6 +202,35 @@ TEST(EngineSession, AnUnreadableSeaMaskIsLoggedAndTheRouterCarriesOnWithoutOne) 
   const json r = ask(session, "voyage", {{"stops", {stop("wp:c1", 0.005, 0.01, ""), stop("D", 0, 0.3, "d")}}});
   ASSERT_TRUE(r.is_object());
   EXPECT_EQ(r["passages"], json({"Suez Canal"}));
+}
+
+// A file that is not UTF-8 (the Navi-Sailor CVT, Windows-1252) travels as Base64; text stays text.
+TEST(EngineSession, ExportAnswersBytesThatAreNotUtf8AsBase64) {
+  EXPECT_EQ(korvanta::text::base64(""), "");
+  EXPECT_EQ(korvanta::text::base64("f"), "Zg==");
+  EXPECT_EQ(korvanta::text::base64("fo"), "Zm8=");
+  EXPECT_EQ(korvanta::text::base64("foo"), "Zm9v");
+  EXPECT_EQ(korvanta::text::base64("foob\xB0"), "Zm9vYrA=");
+  EngineSession session;
+  ASSERT_FALSE(session.loadGraph(kCanalGraph).contains("error"));
+  const json args{{"coords", {{0.0, 0.0}, {0.3, 0.0}}},
+                  {"stops", {{{"id", "a"}, {"name", "A"}, {"lat", 0}, {"lon", 0}},
+                             {{"id", "d"}, {"name", "D"}, {"lat", 0}, {"lon", 0.3}}}},
+                  {"speedKn", 12},
+                  {"nowMs", 1771578942250}};
+  json cvt = args;
+  cvt["format"] = "raytheonCvt";
+  const json bytes = ask(session, "exportRoute", cvt);
+  EXPECT_EQ(bytes["name"], "A - D.cvt");
+  EXPECT_EQ(bytes["data"], "");
+  // The file's first bytes, whole groups of three, in Base64: the degree sign is the byte B0.
+  const std::string head = ";Route A - D\r\n;\r\nWP 000 Name A\r\nLat   0\xB0" "00.000000N";
+  EXPECT_THAT(bytes["dataB64"].get<std::string>(), StartsWith(korvanta::text::base64(head.substr(0, head.size() / 3 * 3))));
+  json sam = args;
+  sam["format"] = "sam";
+  const json text = ask(session, "exportRoute", sam);
+  EXPECT_FALSE(text.contains("dataB64"));
+  EXPECT_THAT(text["data"].get<std::string>(), HasSubstr("\n1771578942\n"));  // the time of export
 }
 
 // ---- The shipped data, through the process's session and the text call surface --------------

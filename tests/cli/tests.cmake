@@ -17,4 +17,4 @@ add_test(NAME cli.position.no_argument_exits_2_with_usage
           "-DEXPECT_ERR=usage: korvanta position TEXT" -P ${KORVANTA_CLI_CHECK})
 add_test(NAME cli.formats.lists_the_route_formats
   COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta> -DCMD=formats -DEXPECT_RC=0
-          "-DEXPECT_OUT=rtz          .rtz   RTZ — ECDIS standard (IEC 61174)|mecysRtz|furuno3000" -P ${KORVANTA_CLI_CHECK})
+          "-DEXPECT_OUT=rtz          .rtz   RTZ — ECDIS standard (IEC 61174)|mecysRtz|furuno3000|asciiAsym    .txt   ASCII Full with Asymmetric XTD|sam          no ext SAM Electronics|totem        .csv   TOTEM Plus" -P ${KORVANTA_CLI_CHECK})

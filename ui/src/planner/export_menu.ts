@@ -3,6 +3,7 @@
 // core build the file (export track, fitting, writer) and hands it to the platform's save.
 import type { App } from "../main";
 import { settings } from "../settings";
+import { bytesFromBase64 } from "../platform";
 import { el } from "../ui/dialog";
 import { notify } from "../ui/notice";
 import { call } from "./calls";
@@ -24,7 +25,11 @@ interface RouteFile {
   notes: string[];
   nameWhy: string;
   refused: string | null;
+  dataB64?: string; // the bytes of a file that is not UTF-8 text
 }
+
+// Menu groups, in menu order.
+const GROUPS = ["Standard", "ECDIS", "Chartplotter", "Routing & weather", "Office"];
 
 const PLAN_FIRST = "Plan a voyage first.";
 
@@ -49,6 +54,7 @@ export function buildRouteFile(format: string): RouteFile | string {
     ...(s.etdMs !== null ? { etdMs: s.etdMs } : {}),
     settings: settings(),
     today: todayUtc(),
+    nowMs: Date.now(),
   });
 }
 
@@ -63,7 +69,8 @@ async function exportAs(app: App, format: string): Promise<void> {
     return;
   }
   try {
-    const path = await app.platform.saveFile(file.name, file.data);
+    const data = file.dataB64 !== undefined ? bytesFromBase64(file.dataB64) : file.data;
+    const path = await app.platform.saveFile(file.name, data);
     if (path === null) return;  // cancelled
     notify([`Saved to ${path}`, ...file.notes].join(" "), { wrap: true, ms: 8000 });
   } catch (e) {
@@ -76,8 +83,11 @@ export function buildExportMenu(app: App, card: HTMLElement): void {
   const button = el("button", { type: "button", id: "exportBtn", class: "hs-export", "aria-haspopup": "menu", "aria-expanded": "false" }, "Export route");
   const menu = el("div", { id: "exportMenu", class: "hs-export-menu", role: "menu", hidden: true });
   const items: HTMLButtonElement[] = [];
+  // Per group that has entries, a heading and its formats in catalogue order.
+  const groups = [...GROUPS, ...formats.map((f) => f.group).filter((g) => !GROUPS.includes(g))];
+  const grouped = groups.flatMap((g) => formats.filter((f) => f.group === g));
   let group = "";
-  for (const f of formats) {
+  for (const f of grouped) {
     if (f.group !== group) {
       group = f.group;
       menu.append(el("div", { class: "hs-export-group", role: "presentation" }, group));
