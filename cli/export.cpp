@@ -100,6 +100,7 @@ int exportCommand(Args args) {
   in.speedKn = o.speedKn;
   in.settings = settings::defaultSettings();
   in.todayUtc = todayUtc();
+  in.nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   const engine::SeaMask* mask = plan.maskPtr();
   if (plan.land) {
     std::shared_ptr<engine::LandTest> land = plan.land;

@@ -36,7 +36,7 @@
 // | "routeFormats"       | {}                                               | [{id, label, sub, ext, group, mark}]    |
 // | "exportRoute"        | {format, coords: [[lon, lat]], stops: [{id, name,| {name, data, notes: [text], nameWhy,     |
 // |                      |  lat, lon}], speedKn, etdMs?, settings?, name?,  |  refused: text | null}                  |
-// |                      |  today?: "YYYY-MM-DD"}                           |                                         |
+// |                      |  today?: "YYYY-MM-DD", nowMs?}                   |                                         |
 // | "portSearch"         | {text, coords?: "dm"|"dms"|"dec", expanded?: [id]}| [Row], [] below 2 characters            |
 // | "port"               | {id} (merged-away ids find their port)           | Port | null                             |
 // | "portByLocode"       | {locode} (either case, spaces ignored)           | Port | null                             |
@@ -503,6 +503,7 @@ json exportRouteFn(State& s, const json& a) {
   in.settings = settingsArg(a);
   if (const json* n = field(a, "name"); n != nullptr && n->is_string()) in.callerName = n->get<std::string>();
   in.todayUtc = text(a, "today");
+  if (const std::optional<double> now = args::optionalNumber(a, "nowMs")) in.nowMs = static_cast<std::int64_t>(*now);
   const engine::SeaMask* mask = s.maskNow();
   if (std::shared_ptr<engine::LandTest> land = s.land) {
     in.land = [mask, land](double lat, double lon) { return engine::land(mask, *land, lat, lon); };

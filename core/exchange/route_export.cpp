@@ -6,10 +6,12 @@
 #include <fmt/format.h>
 
 #include "exchange/ascii_fold.hpp"
+#include "exchange/binary_formats.hpp"
 #include "exchange/file_naming.hpp"
 #include "exchange/fit_route.hpp"
 #include "exchange/route_formats.hpp"
 #include "exchange/rtz.hpp"
+#include "exchange/xml_formats.hpp"
 
 namespace korvanta::exchange {
 namespace {
@@ -18,6 +20,14 @@ constexpr double kSpeedMinKn = 0.1;  // lower end of every planned leg's speed w
 
 std::string fromName(const ExportInput& in) { return in.stops.empty() ? std::string() : in.stops.front().name; }
 std::string toName(const ExportInput& in) { return in.stops.empty() ? std::string() : in.stops.back().name; }
+
+// Only the names the track gives (stops and inserted waypoints); the numbered ones go.
+void keepTrackNames(ExportRoute& route, const ExportTrack& track) {
+  for (std::size_t i = 0; i < route.wpts.size(); ++i) {
+    const int key = static_cast<int>(i);
+    if (!track.names.contains(key) && !track.added.contains(key)) route.wpts[i].name.clear();
+  }
+}
 
 }  // namespace
 
@@ -113,7 +123,13 @@ RouteFile buildRouteFile(std::string_view formatId, const ExportInput& in) {
   t.lanes = in.lanes;
   const ExportTrack track = buildExportTrack(t);
   if (!in.land && in.landNote) file.notes.push_back(*in.landNote);
-  FitResult fit = fitRoute(buildExportRoute(track, in), formatId, {.imported = false, .fitTurns = true});
+  ExportRoute route = buildExportRoute(track, in);
+  if (formatId == "gpx") {  // not fitted: a plain GPX route carries no limits
+    keepTrackNames(route, track);
+    file.data = writeXmlRouteFormat(formatId, route, in.nowMs).value_or("");
+    return file;
+  }
+  FitResult fit = fitRoute(route, formatId, {.imported = false, .fitTurns = true});
   file.notes.insert(file.notes.end(), fit.notes.begin(), fit.notes.end());
   if (fit.refused) {
     file.refused = fit.refused;
@@ -128,8 +144,16 @@ RouteFile buildRouteFile(std::string_view formatId, const ExportInput& in) {
     file.data = writeRtz(fit.route, {in.settings.vessel.name, in.settings.vessel.mmsi});
   } else if (formatId == "mecysRtz") {
     file.data = writeMecysRtz(fit.route);
-  } else {
+  } else if (formatId == "furuno3000") {
     file.data = writeFuruno3000Rtz(fit.route);
+  } else if (std::optional<std::string> xml = writeXmlRouteFormat(formatId, fit.route, in.nowMs)) {
+    file.data = std::move(*xml);
+  } else {
+    try {
+      file.data = writeBinaryRouteFormat(formatId, fit.route, in.nowMs).value_or("");
+    } catch (const LayoutError& e) {
+      file.refused = e.what();
+    }
   }
   return file;
 }

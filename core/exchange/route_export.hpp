@@ -33,6 +33,7 @@ struct ExportInput {
   settings::Settings settings;     // rtz.*, vessel.*
   std::optional<std::string> callerName;  // a name given by the caller (no extension)
   std::string todayUtc;            // YYYY-MM-DD, for the {date} placeholder
+  std::int64_t nowMs = 0;          // time of export, UTC ms: stamped into the files that carry it
   PositionTest land;               // empty while the coastline is not loaded
   std::optional<std::string> landNote;   // why there is no land check (a fixed sentence)
   PositionTest unsafe;

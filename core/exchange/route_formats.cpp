@@ -6,13 +6,38 @@ namespace korvanta::exchange {
 namespace {
 
 constexpr std::string_view kReal = "Checked against real ECDIS files";
+constexpr std::string_view kManual = "Follows the maker's manual";
 constexpr std::string_view kUnchecked = "Not checked yet";
 
-constexpr std::array<RouteFormat, 3> kFormats{{
-    {"rtz", "RTZ", "ECDIS standard (IEC 61174)", "rtz", "Standard", kReal},
-    {"mecysRtz", "ECDIS MECys PM3D2", "RTZ dialect with default waypoint", "rtz", "ECDIS", kUnchecked},
-    {"furuno3000", "Furuno 3000", "RTZ with Furuno extension blocks", "rtz", "ECDIS", kReal},
-}};
+constexpr std::array kFormats{
+    RouteFormat{"rtz", "RTZ", "ECDIS standard (IEC 61174)", "rtz", "Standard", kReal},
+    RouteFormat{"gpx", "GPX", "Chartplotters, OpenCPN", "gpx", "Standard", kManual},
+    RouteFormat{"mecysRtz", "ECDIS MECys PM3D2", "RTZ dialect with default waypoint", "rtz", "ECDIS", kUnchecked},
+    RouteFormat{"furuno3000", "Furuno 3000", "RTZ with Furuno extension blocks", "rtz", "ECDIS", kReal},
+    // XML route formats.
+    RouteFormat{"rtx", "SIMRAD Maris ECDIS900", "Maris route, names cut to 39. Maris also imports RTZ", "rtx", "ECDIS",
+                kUnchecked},
+    RouteFormat{"sperry", "Sperry Marine", "VisionMaster route dataset", "route", "ECDIS", kReal},
+    RouteFormat{"eglobeRte", "SevenCs eGlobe", "eGlobe ECDIS route", "rte", "ECDIS", kUnchecked},
+    RouteFormat{"furunoGpx", "Furuno GP-170", "GPX with Furuno FEC extensions", "gpx", "Chartplotter", kUnchecked},
+    RouteFormat{"rt3", "Transas TSH", "Older Navi-Sailor, RtServer. NS4000 MFD: use RTZ", "rt3", "Chartplotter",
+                kUnchecked},
+    RouteFormat{"rux", "Kongsberg K-Bridge", "K-Bridge ECDIS route", "rux", "ECDIS", kUnchecked},
+    RouteFormat{"bridgeMate", "BridgeMate-DP2", "DP2 numbered-waypoint XML", "xml", "ECDIS", kUnchecked},
+    RouteFormat{"nacos", "Wärtsilä NACOS Platinum", "In USB RouteExchange\\<folder>. STM Route Browser: try RTZ", "xml",
+                "ECDIS", kManual},
+    RouteFormat{"rt4", "Transas iSailor", "iSailor app: RTZ or GPX import directly", "rt4", "Chartplotter", kUnchecked},
+    RouteFormat{"bonVoyage", "Bon Voyage", "AWT weather routeing", "bvs", "Routing & weather", kUnchecked},
+    RouteFormat{"spos", "SPOS", "Weather routing. SPOS 9.2.2+: RTZ imports directly", "xml", "Routing & weather",
+                kUnchecked},
+    // Binary route formats.
+    RouteFormat{"jrcRtm", "JRC ECDIS (RTM)", "Names and positions only. JRC's 2025 manual lists RTZ", "rtm", "ECDIS",
+                kUnchecked},
+    RouteFormat{"jrcRtn", "JRC ECDIS (RTN)", "Binary — names and positions only", "rtn", "ECDIS", kUnchecked},
+    RouteFormat{"jrcRta", "JRC ECDIS (RTA)", "Binary — names and positions only", "rta", "ECDIS", kUnchecked},
+    RouteFormat{"maxSeaWpt", "MaxSea", "Binary. TimeZero takes RTZ or GPX, not .wpt", "wpt", "Chartplotter", kUnchecked},
+    RouteFormat{"kml", "OpenGIS KML", "Google Earth, GIS viewers", "kml", "Office", kManual},
+};
 
 }  // namespace
 

@@ -93,8 +93,8 @@ if(EXISTS ${KORVANTA_RTZ_SCHEMA} AND ((KORVANTA_DATA AND KORVANTA_DATA_ROOT STRE
                      -P ${CMAKE_SOURCE_DIR}/tests/cli/export_check.cmake)
   endforeach()
   korvanta_route_check(export_unknown_format
-    "-DCMD=export|NLRTM|SGSIN|--format|gpx${route_data}" -DEXPECT_RC=2
-    "-DEXPECT_ERR=unknown format 'gpx' (see korvanta formats)")
+    "-DCMD=export|NLRTM|SGSIN|--format|nosuch${route_data}" -DEXPECT_RC=2
+    "-DEXPECT_ERR=unknown format 'nosuch' (see korvanta formats)")
   korvanta_route_check(export_needs_a_format
     "-DCMD=export|NLRTM|SGSIN${route_data}" -DEXPECT_RC=2 "-DEXPECT_ERR=--format is needed")
 endif()

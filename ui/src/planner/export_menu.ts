@@ -49,6 +49,7 @@ export function buildRouteFile(format: string): RouteFile | string {
     ...(s.etdMs !== null ? { etdMs: s.etdMs } : {}),
     settings: settings(),
     today: todayUtc(),
+    nowMs: Date.now(),
   });
 }
 
