@@ -92,6 +92,13 @@ if(EXISTS ${KORVANTA_RTZ_SCHEMA} AND ((KORVANTA_DATA AND KORVANTA_DATA_ROOT STRE
                      -DOUT=${CMAKE_BINARY_DIR}/cli-export-${format}.rtz -DSCHEMA=${KORVANTA_RTZ_SCHEMA}
                      -P ${CMAKE_SOURCE_DIR}/tests/cli/export_check.cmake)
   endforeach()
+  # Every XML and binary route format through the command line.
+  add_test(NAME cli.export.rotterdam_singapore_xml_and_binary_formats
+           COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta>
+                   "-DCMD=export|NLRTM|SGSIN|--etd|2026-03-01T08:00Z${route_data}${route_mask}"
+                   "-DIDS=gpx|furunoGpx|kml|spos|rt4|rux|rt3|bridgeMate|nacos|sperry|eglobeRte|rtx|bonVoyage|jrcRtm|jrcRtn|jrcRta|maxSeaWpt"
+                   -DDIR=${CMAKE_BINARY_DIR}/cli-export-formats
+                   -P ${CMAKE_SOURCE_DIR}/tests/cli/export_formats_check.cmake)
   korvanta_route_check(export_unknown_format
     "-DCMD=export|NLRTM|SGSIN|--format|nosuch${route_data}" -DEXPECT_RC=2
     "-DEXPECT_ERR=unknown format 'nosuch' (see korvanta formats)")
