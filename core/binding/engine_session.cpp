@@ -35,7 +35,8 @@
 // | "landPrepare"        | {budgetMs? (6)}                                  | {loaded, built}                         |
 // | "routeFormats"       | {}                                               | [{id, label, sub, ext, group, mark}]    |
 // | "exportRoute"        | {format, coords: [[lon, lat]], stops: [{id, name,| {name, data, notes: [text], nameWhy,     |
-// |                      |  lat, lon}], speedKn, etdMs?, settings?, name?,  |  refused: text | null}                  |
+// |                      |  lat, lon}], speedKn, etdMs?, settings?, name?,  |  refused: text | null, dataB64? (bytes  |
+// |                      |                                                  |  that are not UTF-8; data is then "")}  |
 // |                      |  today?: "YYYY-MM-DD", nowMs?}                   |                                         |
 // | "portSearch"         | {text, coords?: "dm"|"dms"|"dec", expanded?: [id]}| [Row], [] below 2 characters            |
 // | "port"               | {id} (merged-away ids find their port)           | Port | null                             |
@@ -80,6 +81,8 @@
 #include "geo/coord_text.hpp"
 #include "platform/diagnostics.hpp"
 #include "settings/settings.hpp"
+#include "text/base64.hpp"
+#include "text/utf8.hpp"
 #include "voyage/countries.hpp"
 #include "engine/routeing.hpp"
 #include "voyage/facilities.hpp"
@@ -479,6 +482,14 @@ json routeFormatsFn(State&, const json&) {
   return out;
 }
 
+bool validUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t at = i;
+    if (text::nextCodePoint(s, i) == 0xFFFD && s.substr(at, 3) != "\xEF\xBF\xBD") return false;
+  }
+  return true;
+}
+
 // The planned route through the export pipeline, with the session's coastline and sea mask.
 json exportRouteFn(State& s, const json& a) {
   exchange::ExportInput in;
@@ -514,8 +525,16 @@ json exportRouteFn(State& s, const json& a) {
   in.room = exchange::roomOf(s.routeingIndex);
   in.lanes = exchange::laneHintsOf(s.laneIndex);
   const exchange::RouteFile f = exchange::buildRouteFile(text(a, "format"), in);
-  return {{"name", f.name}, {"data", f.data}, {"notes", f.notes}, {"nameWhy", f.nameWhy},
-          {"refused", f.refused ? json(*f.refused) : json(nullptr)}};
+  json out{{"name", f.name}, {"notes", f.notes}, {"nameWhy", f.nameWhy},
+           {"refused", f.refused ? json(*f.refused) : json(nullptr)}};
+  // A JSON text holds only UTF-8: binary files (and single-byte code pages) travel as Base64.
+  if (validUtf8(f.data)) {
+    out["data"] = f.data;
+  } else {
+    out["data"] = "";
+    out["dataB64"] = text::base64(f.data);
+  }
+  return out;
 }
 
 json portSearchFn(State& s, const json& a) {

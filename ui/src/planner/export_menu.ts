@@ -2,6 +2,7 @@
 // one item per route format the core writes, grouped as the core lists them. Choosing one has the
 // core build the file (export track, fitting, writer) and hands it to the platform's save.
 import type { App } from "../main";
+import { bytesFromBase64 } from "../platform";
 import { settings } from "../settings";
 import { el } from "../ui/dialog";
 import { notify } from "../ui/notice";
@@ -21,12 +22,14 @@ interface RouteFormat {
 interface RouteFile {
   name: string;
   data: string;
+  dataB64?: string; // bytes that are not UTF-8 text (binary files); data is then empty
   notes: string[];
   nameWhy: string;
   refused: string | null;
 }
 
 const PLAN_FIRST = "Plan a voyage first.";
+const GROUP_ORDER = ["Standard", "ECDIS", "Chartplotter", "Routing & weather", "Office"];
 
 function todayUtc(): string {
   return new Date().toISOString().slice(0, 10);
@@ -64,7 +67,7 @@ async function exportAs(app: App, format: string): Promise<void> {
     return;
   }
   try {
-    const path = await app.platform.saveFile(file.name, file.data);
+    const path = await app.platform.saveFile(file.name, file.dataB64 !== undefined ? bytesFromBase64(file.dataB64) : file.data);
     if (path === null) return;  // cancelled
     notify([`Saved to ${path}`, ...file.notes].join(" "), { wrap: true, ms: 8000 });
   } catch (e) {
@@ -77,8 +80,12 @@ export function buildExportMenu(app: App, card: HTMLElement): void {
   const button = el("button", { type: "button", id: "exportBtn", class: "hs-export", "aria-haspopup": "menu", "aria-expanded": "false" }, "Export route");
   const menu = el("div", { id: "exportMenu", class: "hs-export-menu", role: "menu", hidden: true });
   const items: HTMLButtonElement[] = [];
+  // Groups in menu order, each with its formats in catalogue order (the catalogue itself keeps
+  // the order import tries them in, which mixes groups).
+  const groups = [...GROUP_ORDER, ...formats.map((f) => f.group).filter((g) => !GROUP_ORDER.includes(g))];
+  const ordered = groups.flatMap((g) => formats.filter((f) => f.group === g));
   let group = "";
-  for (const f of formats) {
+  for (const f of ordered) {
     if (f.group !== group) {
       group = f.group;
       menu.append(el("div", { class: "hs-export-group", role: "presentation" }, group));
