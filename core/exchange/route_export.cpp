@@ -109,6 +109,19 @@ RouteFile buildRouteFile(std::string_view formatId, const ExportInput& in) {
   } else {
     base = defaultBaseName(in.settings.rtz.fileName, parts);
   }
+  if (jrcNamed(formatId)) {
+    const std::string key = jrcStopCode(in.stops.front().free, in.fromLocode, fromName(in)) + "-" +
+                            jrcStopCode(in.stops.back().free, in.toLocode, toName(in));
+    if (in.callerName) {
+      PlainName jrc = jrcFileName(*in.callerName, key);
+      base = jrc.name;
+      file.nameWhy = jrc.why;
+    } else {
+      const auto saves = in.jrcSaves.find(key);
+      base = jrcDefaultName(key, saves == in.jrcSaves.end() ? 0 : saves->second);
+      file.jrcKey = key;
+    }
+  }
   file.name = withExtension(base, format->ext);
 
   // Track, record, fitting.

@@ -13,6 +13,7 @@
 
 #include "exchange/binary_formats.hpp"
 #include "exchange/deflate.hpp"
+#include "exchange/file_naming.hpp"
 #include "exchange/route_export.hpp"
 #include "exchange/route_formats.hpp"
 #include "exchange/xml_formats.hpp"
@@ -450,6 +451,40 @@ TEST(RouteFormatPipeline, LimitsOfTheFormatsRowsApply) {
   ASSERT_TRUE(rtm.refused);
   EXPECT_TRUE(rtm.refused->starts_with("This route has 600 waypoints, and JRC ECDIS takes at most 511. "));
   EXPECT_TRUE(rtm.data.empty());
+}
+
+TEST(JrcFileNames, EightLettersDigitsOrDashes) {
+  const std::tuple<std::string, std::string, std::string> names[] = {
+      {"My route 1", "RTM-SIN", "Myroute1"},      {"--a--b--", "RTM-SIN", "a-b"},
+      {"Ålesund–Bergen", "RTM-SIN", "Alesund"},   {"!!!", "RTM-SIN", "RTMSIN"},
+      {"", "", "FILE"},                            {"RTM-SIN2", "", "RTM-SIN2"},
+  };
+  for (const auto& [name, fallback, want] : names) EXPECT_EQ(jrcFileName(name, fallback).name, want) << name;
+  EXPECT_EQ(jrcFileName("RTM-SIN2", "").why, "");
+  EXPECT_EQ(jrcFileName("My route", "").why, std::string(kJrcRouteNameWhy));
+  EXPECT_EQ(jrcStopCode(true, "NLRTM", "Rotterdam"), "POS");
+  EXPECT_EQ(jrcStopCode(false, "NLRTM", "Rotterdam"), "RTM");
+  EXPECT_EQ(jrcStopCode(false, "", "Ålesund"), "ALE");
+  EXPECT_EQ(jrcStopCode(false, "", "!!"), "PRT");
+  const std::pair<int, std::string> suffixes[] = {{0, "RTM-SIN"},  {1, "RTM-SIN2"},  {2, "RTM-SIN3"},
+                                                  {8, "RTM-SIN9"}, {9, "RTM-SINA"},  {34, "RTM-SINZ"},
+                                                  {35, "RTM-SIN"}};
+  for (const auto& [saves, want] : suffixes) EXPECT_EQ(jrcDefaultName("RTM-SIN", saves), want) << saves;
+}
+
+TEST(JrcFileNames, ThroughThePipeline) {
+  ExportInput in = pipelineInput();
+  in.fromLocode = "NOAES";
+  in.jrcSaves = {{"AES-BRA", 2}};
+  const RouteFile third = buildRouteFile("jrcRtn", in);
+  EXPECT_EQ(third.name, "AES-BRA3.rtn");
+  EXPECT_EQ(third.jrcKey, "AES-BRA");
+  EXPECT_EQ(buildRouteFile("gpx", in).jrcKey, "");
+  in.callerName = "Leg 1: Ålesund";
+  const RouteFile named = buildRouteFile("jrcRtm", in);
+  EXPECT_EQ(named.name, "Leg1Ales.rtm");
+  EXPECT_EQ(named.nameWhy, std::string(kJrcRouteNameWhy));
+  EXPECT_EQ(named.jrcKey, "");
 }
 
 }  // namespace

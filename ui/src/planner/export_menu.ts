@@ -26,10 +26,35 @@ interface RouteFile {
   notes: string[];
   nameWhy: string;
   refused: string | null;
+  jrcKey: string; // a default JRC file name's counter, advanced when the file is saved
 }
 
 const PLAN_FIRST = "Plan a voyage first.";
 const GROUP_ORDER = ["Standard", "ECDIS", "Chartplotter", "Routing & weather", "Office"];
+
+// Saves so far per default JRC route name, so that consecutive exports of one route get distinct
+// names of at most 8 characters.
+const JRC_SAVES_KEY = "korvanta.jrcRouteSaves";
+
+function jrcSaves(): Record<string, number> {
+  try {
+    const v: unknown = JSON.parse(localStorage.getItem(JRC_SAVES_KEY) ?? "{}");
+    if (typeof v !== "object" || v === null) return {};
+    return Object.fromEntries(Object.entries(v).filter((e): e is [string, number] => Number.isInteger(e[1])));
+  } catch {
+    return {};
+  }
+}
+
+function advanceJrcSaves(key: string): void {
+  const saves = jrcSaves();
+  saves[key] = ((saves[key] ?? 0) + 1) % 35;
+  try {
+    localStorage.setItem(JRC_SAVES_KEY, JSON.stringify(saves));
+  } catch {
+    /* storage unavailable: the next file gets the same name */
+  }
+}
 
 function todayUtc(): string {
   return new Date().toISOString().slice(0, 10);
@@ -53,6 +78,7 @@ export function buildRouteFile(format: string): RouteFile | string {
     settings: settings(),
     today: todayUtc(),
     nowMs: Date.now(),
+    jrcSaves: jrcSaves(),
   });
 }
 
@@ -69,6 +95,7 @@ async function exportAs(app: App, format: string): Promise<void> {
   try {
     const path = await app.platform.saveFile(file.name, file.dataB64 !== undefined ? bytesFromBase64(file.dataB64) : file.data);
     if (path === null) return;  // cancelled
+    if (file.jrcKey) advanceJrcSaves(file.jrcKey);
     notify([`Saved to ${path}`, ...file.notes].join(" "), { wrap: true, ms: 8000 });
   } catch (e) {
     notify(`Couldn't save the export: ${e instanceof Error ? e.message : String(e)}`, { wrap: true, ms: 10000 });
