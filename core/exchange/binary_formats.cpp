@@ -70,9 +70,7 @@ double roundTo(double v, double scale) { return std::round(v * scale) / scale; }
 
 // The leg block of record k, advancing the clock `tMs`.
 void legBlock(Bytes& b, const ExportRoute& r, std::size_t k, std::size_t count, std::int64_t& tMs) {
-  const auto secondsOf = [](std::int64_t ms) {
-    return static_cast<std::int32_t>(ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000));
-  };
+  const auto secondsOf = [](std::int64_t ms) { return static_cast<std::int32_t>(unixSeconds(ms)); };
   if (k == 0) {
     b.run(kLegA);
     b.zeros(kLeg0ZeroBytes);
@@ -111,6 +109,36 @@ void jrcLegFields(Bytes& b, const ExportRoute& r, std::size_t k) {
   b.f64(0);
 }
 
+// The two JRC record layouts differ in the width of the flag after the index and of the name.
+struct JrcRecordLayout {
+  std::size_t flagBytes;   // 0C on the first record, zero elsewhere
+  std::size_t nameBytes;
+  std::size_t recordBytes;
+  std::string_view what;   // the file kind in layout errors
+};
+
+// All 512 records: the route's first n waypoints, then zero records.
+void jrcRecords(Bytes& b, const ExportRoute& r, std::size_t n, const JrcRecordLayout& layout, std::int64_t nowMs) {
+  std::int64_t t = unixSeconds(nowMs) * 1000;
+  for (std::size_t k = 0; k < kJrcMaxRecords; ++k) {
+    const std::size_t start = b.size();
+    if (k < n) {
+      const ExportWaypoint& w = r.wpts[k];
+      b.i32(static_cast<std::int32_t>(k));
+      b.u8(k == 0 ? 0x0C : 0x00);
+      b.zeros(layout.flagBytes - 1);
+      b.text(foldedName(w), kNameChars, layout.nameBytes);
+      b.f64(w.lat);
+      b.f64(w.lon);
+      jrcLegFields(b, r, k);
+      legBlock(b, r, k, n, t);
+    } else {
+      b.zeros(layout.recordBytes);
+    }
+    expectSize(b.size() - start, layout.recordBytes, fmt::format("{} record {}", layout.what, k));
+  }
+}
+
 std::string rtm(const ExportRoute& r, std::int64_t nowMs) {
   const std::size_t n = std::min(r.wpts.size(), kJrcMaxRecords);
   const std::int32_t now = static_cast<std::int32_t>(unixSeconds(nowMs));
@@ -129,24 +157,7 @@ std::string rtm(const ExportRoute& r, std::int64_t nowMs) {
   b.run(std::array<std::uint8_t, 4>{0x00, 0x00, 0x01, 0x00});
   expectSize(b.size(), kRtmHeaderBytes, "RTM header");
   b.u32(crc32(std::string_view(b.str()).substr(24, kRtmHeaderBytes - 24)));
-  std::int64_t t = unixSeconds(nowMs) * 1000;
-  for (std::size_t k = 0; k < kJrcMaxRecords; ++k) {
-    const std::size_t start = b.size();
-    if (k < n) {
-      const ExportWaypoint& w = r.wpts[k];
-      b.i32(static_cast<std::int32_t>(k));
-      b.u8(k == 0 ? 0x0C : 0x00);
-      b.u8(0x00);
-      b.text(foldedName(w), kNameChars, 130);
-      b.f64(w.lat);
-      b.f64(w.lon);
-      jrcLegFields(b, r, k);
-      legBlock(b, r, k, n, t);
-    } else {
-      b.zeros(kRtmRecordBytes);
-    }
-    expectSize(b.size() - start, kRtmRecordBytes, fmt::format("RTM record {}", k));
-  }
+  jrcRecords(b, r, n, {2, 130, kRtmRecordBytes, "RTM"}, nowMs);
   const std::size_t recordsAt = kRtmHeaderBytes + 4;
   b.u32(crc32(std::string_view(b.str()).substr(recordsAt)));
   expectSize(b.size(), kRtmFileBytes, "RTM");
@@ -165,23 +176,7 @@ std::string rtnOrRta(const ExportRoute& r, bool rta, std::int64_t nowMs) {
   b.i32(rta ? 1 : 0);
   b.zeros(44);
   expectSize(b.size(), kRtnHeaderBytes, "RTN/RTA header");
-  std::int64_t t = unixSeconds(nowMs) * 1000;
-  for (std::size_t k = 0; k < kJrcMaxRecords; ++k) {
-    const std::size_t start = b.size();
-    if (k < n) {
-      const ExportWaypoint& w = r.wpts[k];
-      b.i32(static_cast<std::int32_t>(k));
-      b.u32(k == 0 ? 0x0C : 0);
-      b.text(foldedName(w), kNameChars, 32);
-      b.f64(w.lat);
-      b.f64(w.lon);
-      jrcLegFields(b, r, k);
-      legBlock(b, r, k, n, t);
-    } else {
-      b.zeros(kRtnRecordBytes);
-    }
-    expectSize(b.size() - start, kRtnRecordBytes, fmt::format("RTN/RTA record {}", k));
-  }
+  jrcRecords(b, r, n, {4, 32, kRtnRecordBytes, "RTN/RTA"}, nowMs);
   expectSize(b.size(), kRtnFileBytes, "RTN/RTA");
   return std::move(b).take();
 }
