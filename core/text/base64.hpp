@@ -2,6 +2,7 @@
 // surface: a JSON text holds only UTF-8, so binary files travel as Base64.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
