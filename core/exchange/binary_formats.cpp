@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -43,11 +42,17 @@ class Bytes {
     for (int k = 0; k < 4; ++k) u8(static_cast<std::uint8_t>(v >> (8 * k)));
   }
   void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
+  // (std::bit_cast is missing from the WebAssembly toolchain's library; memcpy is the portable form.)
   void f64(double v) {
-    const auto bits = std::bit_cast<std::uint64_t>(v);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
     for (int k = 0; k < 8; ++k) u8(static_cast<std::uint8_t>(bits >> (8 * k)));
   }
-  void f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
+  void f32(float v) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    u32(bits);
+  }
   // Text cut to `chars` characters, in a field of `width` bytes filled with zeros.
   void text(std::string_view utf8, std::size_t chars, std::size_t width) {
     std::string t = text::toWindows1252(utf8, std::min(chars, width));
