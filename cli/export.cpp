@@ -97,6 +97,8 @@ int exportCommand(Args args) {
   exchange::ExportInput in;
   for (const geo::LonLat& p : plan.route.coords) in.line.push_back({p.lat, p.lon});
   for (const ResolvedStop& s : plan.stops) in.stops.push_back({{s.stop.lat, s.stop.lon}, s.name, s.typed});
+  in.fromLocode = plan.stops.front().locode;
+  in.toLocode = plan.stops.back().locode;
   in.etdMs = o.etdMs;
   in.speedKn = o.speedKn;
   in.settings = settings::defaultSettings();

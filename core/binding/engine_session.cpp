@@ -35,8 +35,10 @@
 // | "landPrepare"        | {budgetMs? (6)}                                  | {loaded, built}                         |
 // | "routeFormats"       | {}                                               | [{id, label, sub, ext, group, mark}]    |
 // | "exportRoute"        | {format, coords: [[lon, lat]], stops: [{id, name,| {name, data, notes: [text], nameWhy,     |
-// |                      |  lat, lon}], speedKn, etdMs?, settings?, name?,  |  refused: text | null, dataB64?: the    |
-// |                      |  today?: "YYYY-MM-DD", nowMs?: time of export}   |  bytes when they are not UTF-8 (data "")|
+// |                      |  lat, lon}], speedKn, etdMs?, settings?, name?,  |  refused: text | null, dataB64? (bytes  |
+// |                      |                                                  |  that are not UTF-8; data is then "")}  |
+// |                      |  today?: "YYYY-MM-DD", nowMs?, jrcSaves?: {name:  |  jrcKey: the counter to advance on save |
+// |                      |  count}}                                         |                                         |
 // | "portSearch"         | {text, coords?: "dm"|"dms"|"dec", expanded?: [id]}| [Row], [] below 2 characters            |
 // | "port"               | {id} (merged-away ids find their port)           | Port | null                             |
 // | "portByLocode"       | {locode} (either case, spaces ignored)           | Port | null                             |
@@ -500,12 +502,21 @@ json exportRouteFn(State& s, const json& a) {
     const auto [lat, lon] = position(st, "stops[" + std::to_string(i) + "]: ");
     const std::string id = text(st, "id");
     in.stops.push_back({{lat, lon}, text(st, "name"), id.starts_with("wp:")});
+    const voyage::Port* port = s.ports ? s.ports->findById(id) : nullptr;
+    if (i == 0) in.fromLocode = port ? port->locode : "";
+    if (i + 1 == stops->size()) in.toLocode = port ? port->locode : "";
   }
   in.speedKn = number(a, "speedKn");
   if (const std::optional<double> etd = args::optionalNumber(a, "etdMs")) in.etdMs = static_cast<std::int64_t>(*etd);
   in.settings = settingsArg(a);
   if (const json* n = field(a, "name"); n != nullptr && n->is_string()) in.callerName = n->get<std::string>();
   in.todayUtc = text(a, "today");
+  if (const std::optional<double> now = args::optionalNumber(a, "nowMs")) in.nowMs = static_cast<std::int64_t>(*now);
+  if (const json* saves = field(a, "jrcSaves"); saves != nullptr && saves->is_object()) {
+    for (const auto& [key, count] : saves->items()) {
+      if (count.is_number_integer()) in.jrcSaves[key] = count.get<int>();
+    }
+  }
   const engine::SeaMask* mask = s.maskNow();
   if (std::shared_ptr<engine::LandTest> land = s.land) {
     in.land = [mask, land](double lat, double lon) { return engine::land(mask, *land, lat, lon); };
@@ -515,11 +526,10 @@ json exportRouteFn(State& s, const json& a) {
   if (mask != nullptr) in.unsafe = [mask](double lat, double lon) { return engine::unsafe(*mask, lat, lon); };
   in.room = exchange::roomOf(s.routeingIndex);
   in.lanes = exchange::laneHintsOf(s.laneIndex);
-  if (const std::optional<double> now = args::optionalNumber(a, "nowMs")) in.nowMs = static_cast<std::int64_t>(*now);
   const exchange::RouteFile f = exchange::buildRouteFile(text(a, "format"), in);
-  json out{{"name", f.name}, {"data", f.data}, {"notes", f.notes}, {"nameWhy", f.nameWhy},
+  json out{{"name", f.name}, {"data", f.data}, {"notes", f.notes}, {"nameWhy", f.nameWhy}, {"jrcKey", f.jrcKey},
            {"refused", f.refused ? json(*f.refused) : json(nullptr)}};
-  // A file that is not UTF-8 text (a Windows-1252 route, say) travels as Base64 bytes.
+  // A file that is not UTF-8 text (a Windows-1252 route, a binary route) travels as Base64 bytes.
   if (!korvanta::text::isUtf8(f.data)) {
     out["data"] = "";
     out["dataB64"] = korvanta::text::base64(f.data);

@@ -57,6 +57,7 @@ struct RouteFile {
   std::vector<std::string> notes;   // sentences to show the user
   std::optional<std::string> refused;
   std::string nameWhy;              // why a caller-supplied name was changed, or empty
+  std::string jrcKey;               // a default JRC name's counter key ("RTM-SIN"), advanced when saved
 };
 
 }  // namespace korvanta::exchange

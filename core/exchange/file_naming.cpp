@@ -111,4 +111,51 @@ PlainName plainFileName(std::string_view name) {
   return out;
 }
 
+namespace {
+
+bool isAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::string lettersAndDigits(std::string_view s, std::size_t max) {
+  std::string out;
+  for (char c : s) {
+    if (isAlnum(c) && out.size() < max) out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool jrcNamed(std::string_view id) { return id == "jrcRtm" || id == "jrcRtn" || id == "jrcRta" || id == "jrcCsv"; }
+
+PlainName jrcFileName(std::string_view name, std::string_view fallback) {
+  const std::string folded = asciiFold(name);
+  std::string kept;
+  for (char c : folded) {
+    if (isAlnum(c) || (c == '-' && !kept.empty() && kept.back() != '-')) kept += c;
+  }
+  if (kept.size() > kJrcNameChars) kept.resize(kJrcNameChars);
+  while (!kept.empty() && kept.back() == '-') kept.pop_back();
+  if (kept.empty()) kept = lettersAndDigits(asciiFold(fallback), kJrcNameChars);
+  if (kept.empty()) kept = "FILE";
+  return {kept, kept == folded ? std::string() : std::string(kJrcRouteNameWhy)};
+}
+
+std::string jrcStopCode(bool freePosition, std::string_view locode, std::string_view name) {
+  if (freePosition) return "POS";
+  if (locode.size() == 5) return std::string(locode.substr(2));
+  std::string code = lettersAndDigits(asciiFold(name), 3);
+  for (char& c : code) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return code.empty() ? "PRT" : code;
+}
+
+std::string jrcDefaultName(std::string_view key, int saves) {
+  constexpr std::string_view kSuffixes = "23456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  const int k = ((saves % kJrcSuffixes) + kJrcSuffixes) % kJrcSuffixes;
+  std::string name(key);
+  if (k > 0) name += kSuffixes[static_cast<std::size_t>(k - 1)];
+  return name;
+}
+
 }  // namespace korvanta::exchange

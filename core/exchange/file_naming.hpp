@@ -2,6 +2,7 @@
 // that makes a caller-supplied name safe for every file system.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -35,5 +36,30 @@ struct PlainName {
 // white space runs of two or more made one space, trimmed of white space, dots and dashes,
 // cut to 100 characters, trailing spaces and dots removed).
 PlainName plainFileName(std::string_view name);
+
+// ---- JRC route files ----
+// An older JRC ECDIS loads a route only from a file name of at most 8 letters, digits or dashes.
+
+inline constexpr std::string_view kJrcRouteNameWhy =
+    "An older JRC ECDIS (JAN-701B / 901B / 2000) loads a route only when its file name is at most 8 letters, "
+    "digits or dashes";
+inline constexpr std::size_t kJrcNameChars = 8;
+inline constexpr int kJrcSuffixes = 35;  // none, "2" … "9", "A" … "Z"
+
+// The formats whose files follow the JRC naming rules.
+bool jrcNamed(std::string_view formatId);
+
+// A caller-supplied name under the JRC rule: letters, digits and dashes only, repeated dashes
+// made one, leading dashes dropped, cut to 8, trailing dashes dropped. Empty: the letters and
+// digits of `fallback` (cut to 8), then "FILE".
+PlainName jrcFileName(std::string_view name, std::string_view fallback);
+
+// The three characters that stand for a stop in a default JRC name: "POS" for a free position,
+// else the last three of the port's UN/LOCODE, else the first three letters or digits of its
+// name in upper case, else "PRT".
+std::string jrcStopCode(bool freePosition, std::string_view locode, std::string_view name);
+
+// The default name: "{A}-{B}" (the key of the per-name save counter) with the counter's suffix.
+std::string jrcDefaultName(std::string_view key, int saves);
 
 }  // namespace korvanta::exchange

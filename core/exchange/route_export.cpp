@@ -6,11 +6,13 @@
 #include <fmt/format.h>
 
 #include "exchange/ascii_fold.hpp"
+#include "exchange/binary_formats.hpp"
 #include "exchange/file_naming.hpp"
 #include "exchange/fit_route.hpp"
 #include "exchange/route_formats.hpp"
 #include "exchange/rtz.hpp"
 #include "exchange/text_formats.hpp"
+#include "exchange/xml_formats.hpp"
 
 namespace korvanta::exchange {
 namespace {
@@ -19,6 +21,14 @@ constexpr double kSpeedMinKn = 0.1;  // lower end of every planned leg's speed w
 
 std::string fromName(const ExportInput& in) { return in.stops.empty() ? std::string() : in.stops.front().name; }
 std::string toName(const ExportInput& in) { return in.stops.empty() ? std::string() : in.stops.back().name; }
+
+// Only the names the track gives (stops and inserted waypoints); the numbered ones go.
+void keepTrackNames(ExportRoute& route, const ExportTrack& track) {
+  for (std::size_t i = 0; i < route.wpts.size(); ++i) {
+    const int key = static_cast<int>(i);
+    if (!track.names.contains(key) && !track.added.contains(key)) route.wpts[i].name.clear();
+  }
+}
 
 }  // namespace
 
@@ -100,6 +110,19 @@ RouteFile buildRouteFile(std::string_view formatId, const ExportInput& in) {
   } else {
     base = defaultBaseName(in.settings.rtz.fileName, parts);
   }
+  if (jrcNamed(formatId)) {
+    const std::string key = jrcStopCode(in.stops.front().free, in.fromLocode, fromName(in)) + "-" +
+                            jrcStopCode(in.stops.back().free, in.toLocode, toName(in));
+    if (in.callerName) {
+      PlainName jrc = jrcFileName(*in.callerName, key);
+      base = jrc.name;
+      file.nameWhy = jrc.why;
+    } else {
+      const auto saves = in.jrcSaves.find(key);
+      base = jrcDefaultName(key, saves == in.jrcSaves.end() ? 0 : saves->second);
+      file.jrcKey = key;
+    }
+  }
   file.name = withExtension(base, format->ext);
 
   // Track, record, fitting.
@@ -115,7 +138,13 @@ RouteFile buildRouteFile(std::string_view formatId, const ExportInput& in) {
   t.nameChars = format->trackNameChars;
   const ExportTrack track = buildExportTrack(t);
   if (!in.land && in.landNote) file.notes.push_back(*in.landNote);
-  FitResult fit = fitRoute(buildExportRoute(track, in), formatId, {.imported = false, .fitTurns = true});
+  ExportRoute route = buildExportRoute(track, in);
+  if (formatId == "gpx") {  // not fitted: a plain GPX route carries no limits
+    keepTrackNames(route, track);
+    file.data = writeXmlRouteFormat(formatId, route, in.nowMs).value_or("");
+    return file;
+  }
+  FitResult fit = fitRoute(route, formatId, {.imported = false, .fitTurns = true});
   file.notes.insert(file.notes.end(), fit.notes.begin(), fit.notes.end());
   if (fit.refused) {
     file.refused = fit.refused;
@@ -134,8 +163,16 @@ RouteFile buildRouteFile(std::string_view formatId, const ExportInput& in) {
     file.data = writeFuruno3000Rtz(fit.route);
   } else if (std::optional<std::string> text = writeTextRoute(formatId, fit.route, in.nowMs)) {
     file.data = std::move(*text);
+  } else if (std::optional<std::string> xml = writeXmlRouteFormat(formatId, fit.route, in.nowMs)) {
+    file.data = std::move(*xml);
   } else {
-    file.refused = fmt::format("no writer for route format \"{}\"", formatId);
+    try {
+      std::optional<std::string> binary = writeBinaryRouteFormat(formatId, fit.route, in.nowMs);
+      if (binary) file.data = std::move(*binary);
+      else file.refused = fmt::format("no writer for route format \"{}\"", formatId);
+    } catch (const LayoutError& e) {
+      file.refused = e.what();
+    }
   }
   return file;
 }

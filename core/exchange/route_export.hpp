@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,7 +34,9 @@ struct ExportInput {
   settings::Settings settings;     // rtz.*, vessel.*
   std::optional<std::string> callerName;  // a name given by the caller (no extension)
   std::string todayUtc;            // YYYY-MM-DD, for the {date} placeholder
-  std::int64_t nowMs = 0;          // time of export, UTC milliseconds (written by some formats)
+  std::int64_t nowMs = 0;          // time of export, UTC ms: stamped into the files that carry it
+  std::map<std::string, int> jrcSaves;  // saves so far per default JRC name (korvanta.jrcRouteSaves)
+  std::string fromLocode, toLocode;     // UN/LOCODEs of the first and last stop's ports, or empty
   PositionTest land;               // empty while the coastline is not loaded
   std::optional<std::string> landNote;   // why there is no land check (a fixed sentence)
   PositionTest unsafe;

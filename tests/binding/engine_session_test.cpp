@@ -149,6 +149,33 @@ TEST(EngineSession, VoyageNmAndExtraAgreeOnTheCanalGraph) {
             json({{"error", "currents 03 are not loaded (have none)"}}));
 }
 
+// Route files cross the JSON surface as text, or as Base64 when their bytes are not UTF-8.
+TEST(EngineSession, ExportRouteSendsBinaryFilesAsBase64) {
+  EngineSession session;
+  ASSERT_FALSE(session.loadGraph(kCanalGraph).contains("error"));
+  json from = stop("A", 0, 0, "a");
+  json to = stop("D", 0, 0.3, "d");
+  from["name"] = "A";
+  to["name"] = "D";
+  const json args{{"coords", json::array({json::array({0, 0}), json::array({0.3, 0})})},
+                  {"stops", json::array({from, to})},
+                  {"speedKn", 12},
+                  {"nowMs", 1772442611000},
+                  {"today", "2026-03-02"}};
+  json text = args;
+  text["format"] = "gpx";
+  const json gpx = ask(session, "exportRoute", text);
+  EXPECT_THAT(gpx["data"].get<std::string>(), HasSubstr("<time>2026-03-02T09:10:11Z</time>"));
+  EXPECT_FALSE(gpx.contains("dataB64"));
+  json binary = args;
+  binary["format"] = "jrcRtn";
+  const json rtn = ask(session, "exportRoute", binary);
+  EXPECT_EQ(rtn["data"], "");
+  const std::string b64 = rtn["dataB64"].get<std::string>();
+  EXPECT_EQ(b64.size(), 106624u / 3 * 4 + 4);
+  EXPECT_THAT(b64, StartsWith("gKABAAIAAAACAAAAAAAAAEEgLSBE"));  // 106624, 2, 2, 0, "A - D"
+}
+
 TEST(EngineSession, MalformedArgumentsAnswerASentenceNamingTheArgument) {
   EngineSession session;
   ASSERT_FALSE(session.loadGraph(kCanalGraph).contains("error"));

@@ -241,7 +241,7 @@ TEST(RouteFile, LandCheckAndRefusals) {
   ExportInput in = inputOf({{0, 0}, {0, 1}});
   in.landNote = "note";
   EXPECT_EQ(buildRouteFile("rtz", in).notes, std::vector<std::string>{"note"});
-  EXPECT_EQ(buildRouteFile("gpx", in).refused.value_or(""), "unknown route format \"gpx\"");
+  EXPECT_EQ(buildRouteFile("nosuch", in).refused.value_or(""), "unknown route format \"nosuch\"");
   in.stops.pop_back();
   EXPECT_EQ(buildRouteFile("rtz", in).refused.value_or(""), "Plan a voyage first.");
 }

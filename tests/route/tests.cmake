@@ -100,9 +100,16 @@ if(EXISTS ${KORVANTA_RTZ_SCHEMA} AND ((KORVANTA_DATA AND KORVANTA_DATA_ROOT STRE
                    "-DIDS=furuno|ascii|asciiAsym|csv|spreadsheet|admiralty|eglobeCb|chartPilot|totem|jrcCsv|raytheonCvt|rut|mecysTxt|sam|simradNavtor"
                    "-DEXPECT=CHN_LIMIT_STBD|CHN_LIMIT\tPLANNED|CHN_LIMIT_STBD|Rotterdam - Singapore,,2026-03-01 08:00:00,|\"Hours from ETD\"|51.900000\t4.483333|51.9|CatalogName|WPT Longtitude|// ROUTE SHEET|Route Rotterdam - Singapore|Version 1.2|Start time: 2026/03/01 08:00:00    UTC|ATLAS/PS-Ev2.0|Navtor Route Format"
                    -P ${CMAKE_SOURCE_DIR}/tests/cli/text_export_check.cmake)
+  # Every XML and binary route format through the command line.
+  add_test(NAME cli.export.rotterdam_singapore_xml_and_binary_formats
+           COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta>
+                   "-DCMD=export|NLRTM|SGSIN|--etd|2026-03-01T08:00Z${route_data}${route_mask}"
+                   "-DIDS=gpx|furunoGpx|kml|spos|rt4|rux|rt3|bridgeMate|nacos|sperry|eglobeRte|rtx|bonVoyage|jrcRtm|jrcRtn|jrcRta|maxSeaWpt"
+                   -DDIR=${CMAKE_BINARY_DIR}/cli-export-formats
+                   -P ${CMAKE_SOURCE_DIR}/tests/cli/export_formats_check.cmake)
   korvanta_route_check(export_unknown_format
-    "-DCMD=export|NLRTM|SGSIN|--format|gpx${route_data}" -DEXPECT_RC=2
-    "-DEXPECT_ERR=unknown format 'gpx' (see korvanta formats)")
+    "-DCMD=export|NLRTM|SGSIN|--format|nosuch${route_data}" -DEXPECT_RC=2
+    "-DEXPECT_ERR=unknown format 'nosuch' (see korvanta formats)")
   korvanta_route_check(export_needs_a_format
     "-DCMD=export|NLRTM|SGSIN${route_data}" -DEXPECT_RC=2 "-DEXPECT_ERR=--format is needed")
 endif()

@@ -2,8 +2,8 @@
 // one item per route format the core writes, grouped as the core lists them. Choosing one has the
 // core build the file (export track, fitting, writer) and hands it to the platform's save.
 import type { App } from "../main";
-import { settings } from "../settings";
 import { bytesFromBase64 } from "../platform";
+import { settings } from "../settings";
 import { el } from "../ui/dialog";
 import { notify } from "../ui/notice";
 import { call } from "./calls";
@@ -22,16 +22,39 @@ interface RouteFormat {
 interface RouteFile {
   name: string;
   data: string;
+  dataB64?: string; // bytes that are not UTF-8 text (binary files); data is then empty
   notes: string[];
   nameWhy: string;
   refused: string | null;
-  dataB64?: string; // the bytes of a file that is not UTF-8 text
+  jrcKey: string; // a default JRC file name's counter, advanced when the file is saved
 }
 
-// Menu groups, in menu order.
-const GROUPS = ["Standard", "ECDIS", "Chartplotter", "Routing & weather", "Office"];
-
 const PLAN_FIRST = "Plan a voyage first.";
+const GROUP_ORDER = ["Standard", "ECDIS", "Chartplotter", "Routing & weather", "Office"];
+
+// Saves so far per default JRC route name, so that consecutive exports of one route get distinct
+// names of at most 8 characters.
+const JRC_SAVES_KEY = "korvanta.jrcRouteSaves";
+
+function jrcSaves(): Record<string, number> {
+  try {
+    const v: unknown = JSON.parse(localStorage.getItem(JRC_SAVES_KEY) ?? "{}");
+    if (typeof v !== "object" || v === null) return {};
+    return Object.fromEntries(Object.entries(v).filter((e): e is [string, number] => Number.isInteger(e[1])));
+  } catch {
+    return {};
+  }
+}
+
+function advanceJrcSaves(key: string): void {
+  const saves = jrcSaves();
+  saves[key] = ((saves[key] ?? 0) + 1) % 35;
+  try {
+    localStorage.setItem(JRC_SAVES_KEY, JSON.stringify(saves));
+  } catch {
+    /* storage unavailable: the next file gets the same name */
+  }
+}
 
 function todayUtc(): string {
   return new Date().toISOString().slice(0, 10);
@@ -55,6 +78,7 @@ export function buildRouteFile(format: string): RouteFile | string {
     settings: settings(),
     today: todayUtc(),
     nowMs: Date.now(),
+    jrcSaves: jrcSaves(),
   });
 }
 
@@ -69,9 +93,9 @@ async function exportAs(app: App, format: string): Promise<void> {
     return;
   }
   try {
-    const data = file.dataB64 !== undefined ? bytesFromBase64(file.dataB64) : file.data;
-    const path = await app.platform.saveFile(file.name, data);
+    const path = await app.platform.saveFile(file.name, file.dataB64 !== undefined ? bytesFromBase64(file.dataB64) : file.data);
     if (path === null) return;  // cancelled
+    if (file.jrcKey) advanceJrcSaves(file.jrcKey);
     notify([`Saved to ${path}`, ...file.notes].join(" "), { wrap: true, ms: 8000 });
   } catch (e) {
     notify(`Couldn't save the export: ${e instanceof Error ? e.message : String(e)}`, { wrap: true, ms: 10000 });
@@ -83,11 +107,12 @@ export function buildExportMenu(app: App, card: HTMLElement): void {
   const button = el("button", { type: "button", id: "exportBtn", class: "hs-export", "aria-haspopup": "menu", "aria-expanded": "false" }, "Export route");
   const menu = el("div", { id: "exportMenu", class: "hs-export-menu", role: "menu", hidden: true });
   const items: HTMLButtonElement[] = [];
-  // Per group that has entries, a heading and its formats in catalogue order.
-  const groups = [...GROUPS, ...formats.map((f) => f.group).filter((g) => !GROUPS.includes(g))];
-  const grouped = groups.flatMap((g) => formats.filter((f) => f.group === g));
+  // Groups in menu order, each with its formats in catalogue order (the catalogue itself keeps
+  // the order import tries them in, which mixes groups).
+  const groups = [...GROUP_ORDER, ...formats.map((f) => f.group).filter((g) => !GROUP_ORDER.includes(g))];
+  const ordered = groups.flatMap((g) => formats.filter((f) => f.group === g));
   let group = "";
-  for (const f of grouped) {
+  for (const f of ordered) {
     if (f.group !== group) {
       group = f.group;
       menu.append(el("div", { class: "hs-export-group", role: "presentation" }, group));

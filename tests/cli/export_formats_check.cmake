@@ -1,0 +1,28 @@
+# Runs `korvanta export … --format ID --out DIR/export.ID` for every id and checks that each file
+# is written and non-empty (binary JRC files at their fixed sizes):
+#   cmake -DEXE=<program> -DCMD=<words separated by "|"> -DIDS=<ids separated by "|"> -DDIR=<folder>
+#         -P export_formats_check.cmake
+string(REPLACE "|" ";" words "${CMD}")
+string(REPLACE "|" ";" ids "${IDS}")
+file(MAKE_DIRECTORY "${DIR}")
+set(sizes "jrcRtm=155896;jrcRtn=106624;jrcRta=106624")
+foreach(id IN LISTS ids)
+  set(out "${DIR}/export.${id}")
+  file(REMOVE "${out}")
+  execute_process(COMMAND ${EXE} ${words} --format ${id} --out ${out} RESULT_VARIABLE rc OUTPUT_VARIABLE o ERROR_VARIABLE e)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "korvanta export --format ${id} failed (${rc}):\n${o}\n${e}")
+  endif()
+  if(NOT EXISTS "${out}")
+    message(FATAL_ERROR "korvanta export --format ${id} wrote no ${out}")
+  endif()
+  file(SIZE "${out}" size)
+  if(size EQUAL 0)
+    message(FATAL_ERROR "korvanta export --format ${id} wrote an empty file")
+  endif()
+  foreach(pair IN LISTS sizes)
+    if(pair MATCHES "^${id}=([0-9]+)$" AND NOT size EQUAL CMAKE_MATCH_1)
+      message(FATAL_ERROR "${out} is ${size} bytes, must be ${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+endforeach()
