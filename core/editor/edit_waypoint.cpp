@@ -105,7 +105,7 @@ exchange::ExportRoute exportRouteOf(std::span<const EditWaypoint> wps, std::stri
   for (std::size_t i = 0; i < wps.size(); ++i) {
     const EditWaypoint& w = wps[i];
     exchange::ExportWaypoint e;
-    e.name = displayName(wps, i);
+    e.name = w.name;
     e.lat = w.lat;
     e.lon = w.lon;
     e.radiusNm = w.radiusNm;
