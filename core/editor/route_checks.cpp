@@ -55,6 +55,14 @@ std::optional<geo::LatLon> firstLand(std::span<const EditWaypoint> wps, std::siz
 
 }  // namespace
 
+std::optional<engine::LegRoom> RoomCache::room(const exchange::RoomFn& fn, geo::LatLon from, geo::LatLon to, bool gc,
+                                               std::size_t waypoints) {
+  const auto key = std::make_tuple(from.lat, from.lon, to.lat, to.lon, gc);
+  if (const auto it = rooms_.find(key); it != rooms_.end()) return it->second;
+  if (rooms_.size() > 4 * waypoints + 16) rooms_.clear();
+  return rooms_[key] = fn(from, to, gc);
+}
+
 std::string nmNumber(double nm) {
   std::string s = fmt::format("{:.2f}", nm);
   while (s.back() == '0') s.pop_back();
@@ -120,7 +128,10 @@ std::vector<Check> runChecks(const CheckInput& in) {
           if (at) add("xtdLand", i, Severity::Warn, fmt::format("The XTD corridor of the leg to {} reaches land", name)).at = at;
         }
         if (in.room) {
-          if (const std::optional<engine::LegRoom> room = in.room(wps[i - 1].pos(), w.pos(), w.gc)) {
+          const std::optional<engine::LegRoom> room =
+              in.roomCache ? in.roomCache->room(in.room, wps[i - 1].pos(), w.pos(), w.gc, wps.size())
+                           : in.room(wps[i - 1].pos(), w.pos(), w.gc);
+          if (room) {
             if (w.xtdP > room->port + kRoomSlackNm || w.xtdS > room->stbd + kRoomSlackNm) {
               const double p = std::min(w.xtdP, room->port), s = std::min(w.xtdS, room->stbd);
               Check& c = add("laneRoom", i, Severity::Warn,

@@ -21,6 +21,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <tuple>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,12 +54,24 @@ struct Check {
   std::optional<double> radiusNm, xtdP, xtdS;
 };
 
+// The lane room of legs by their exact ends and kind, kept between check runs (an edit changes a
+// leg or two; the room of the others is reused). Emptied whole beyond 4 × waypoints + 16 entries.
+class RoomCache {
+ public:
+  std::optional<engine::LegRoom> room(const exchange::RoomFn& fn, geo::LatLon from, geo::LatLon to, bool gc,
+                                      std::size_t waypoints);
+
+ private:
+  std::map<std::tuple<double, double, double, double, bool>, std::optional<engine::LegRoom>> rooms_;
+};
+
 struct CheckInput {
   std::span<const EditWaypoint> wps;
   const EditOrigin* origin = nullptr;   // none: every leg counts as changed
   std::optional<std::int64_t> etdMs;
   exchange::PositionTest land;          // empty while the land test is not ready
   exchange::RoomFn room;                // empty without routeing data
+  RoomCache* roomCache = nullptr;       // reuses the room of unchanged legs when given
   double xtdSettingNm = 2;              // rtz.xtdNm
 };
 
