@@ -18,5 +18,6 @@ int passagesCommand(Args args);
 int routeingInfoCommand(Args args);
 int exportCommand(Args args);
 int formatsCommand(Args args);
+int editCheckCommand(Args args);
 
 }  // namespace korvanta::cli

@@ -62,6 +62,9 @@ int utcMonth(std::int64_t ms) {
   return static_cast<int>(static_cast<unsigned>(date::year_month_day(day).month()));
 }
 
+
+}  // namespace
+
 std::shared_ptr<engine::LandTest> readLand(const char* command, const std::optional<std::string>& file) {
   std::optional<std::string> landText;
   if (file) {
@@ -80,8 +83,6 @@ std::shared_ptr<engine::LandTest> readLand(const char* command, const std::optio
   }
   return land;
 }
-
-}  // namespace
 
 std::optional<std::int64_t> parseEtd(std::string_view text) {
   for (const char* fmt : {"%FT%H:%M:%SZ", "%FT%H:%M:%S%Ez", "%FT%H:%MZ", "%FT%H:%M%Ez", "%FT%H:%M:%S", "%FT%H:%M",
