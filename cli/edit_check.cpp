@@ -26,6 +26,7 @@
 #include "exchange/route_export.hpp"
 #include "geo/coord_text.hpp"
 #include "route_data.hpp"
+#include "plan_export.hpp"
 #include "voyage_plan.hpp"
 
 namespace korvanta::cli {
@@ -144,23 +145,7 @@ int editCheckCommand(Args args) {
   int status = 0;
   std::optional<PlannedVoyage> planned = planVoyage("edit-check", o, status, true);
   if (!planned) return status;
-  PlannedVoyage& plan = *planned;
-  exchange::ExportInput in;
-  for (const geo::LonLat& p : plan.route.coords) in.line.push_back({p.lat, p.lon});
-  for (const ResolvedStop& s : plan.stops) in.stops.push_back({{s.stop.lat, s.stop.lon}, s.name, s.typed});
-  in.etdMs = o.etdMs;
-  in.speedKn = o.speedKn;
-  in.settings = settings::defaultSettings();
-  const engine::SeaMask* mask = plan.maskPtr();
-  if (plan.land) {
-    std::shared_ptr<engine::LandTest> land = plan.land;
-    in.land = [mask, land](double lat, double lon) { return engine::land(mask, *land, lat, lon); };
-  }
-  if (mask) in.unsafe = [mask](double lat, double lon) { return engine::unsafe(*mask, lat, lon); };
-  in.lanes = exchange::laneHintsOf(std::make_shared<const engine::LaneIndex>(plan.graph->laneEdges(25)));
-  const RouteingLoad routeing = readRouteing(o.routeingFile);
-  if (routeing.data)
-    in.room = exchange::roomOf(std::make_shared<const engine::RouteingIndex>(*routeing.data, plan.graph->laneEdges(2.5)));
+  const exchange::ExportInput in = planExportInput("edit-check", *planned, o);
   const editor::Conversion c = editor::convertPlannedRoute(in);
   if (!c.error.empty()) {
     std::fprintf(stderr, "korvanta edit-check: %s\n", c.error.c_str());
