@@ -20,5 +20,6 @@ int exportCommand(Args args);
 int formatsCommand(Args args);
 int clockCommand(Args args);
 int loadlineCommand(Args args);
+int editCheckCommand(Args args);
 
 }  // namespace korvanta::cli

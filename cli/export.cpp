@@ -24,6 +24,7 @@
 #include "exchange/route_export.hpp"
 #include "exchange/route_formats.hpp"
 #include "route_data.hpp"
+#include "plan_export.hpp"
 #include "voyage_plan.hpp"
 
 namespace korvanta::cli {
@@ -94,31 +95,8 @@ int exportCommand(Args args) {
     return 2;
   }
 
-  exchange::ExportInput in;
-  for (const geo::LonLat& p : plan.route.coords) in.line.push_back({p.lat, p.lon});
-  for (const ResolvedStop& s : plan.stops) in.stops.push_back({{s.stop.lat, s.stop.lon}, s.name, s.typed});
-  in.fromLocode = plan.stops.front().locode;
-  in.toLocode = plan.stops.back().locode;
-  in.etdMs = o.etdMs;
-  in.speedKn = o.speedKn;
-  in.settings = settings::defaultSettings();
+  exchange::ExportInput in = planExportInput("export", plan, o);
   in.todayUtc = todayUtc();
-  in.nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  const engine::SeaMask* mask = plan.maskPtr();
-  if (plan.land) {
-    std::shared_ptr<engine::LandTest> land = plan.land;
-    in.land = [mask, land](double lat, double lon) { return engine::land(mask, *land, lat, lon); };
-  } else {
-    in.landNote = std::string(engine::kCoastlineFailedNote);
-  }
-  if (mask) in.unsafe = [mask](double lat, double lon) { return engine::unsafe(*mask, lat, lon); };
-  in.lanes = exchange::laneHintsOf(std::make_shared<const engine::LaneIndex>(plan.graph->laneEdges(25)));
-  const RouteingLoad routeing = readRouteing(o.routeingFile);
-  if (routeing.data) {
-    in.room = exchange::roomOf(std::make_shared<const engine::RouteingIndex>(*routeing.data, plan.graph->laneEdges(2.5)));
-  } else {
-    std::fprintf(stderr, "korvanta export: %s (%s)\n", engine::kRouteingUnavailable.data(), routeing.note.c_str());
-  }
 
   const exchange::RouteFile file = exchange::buildRouteFile(format, in);
   for (const std::string& note : file.notes) std::fprintf(stderr, "korvanta export: %s\n", note.c_str());

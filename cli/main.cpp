@@ -31,6 +31,8 @@ constexpr Command kCommands[] = {
      korvanta::cli::routeingInfoCommand},
     {"export", "export FROM TO [VIA...]  plan a voyage and write it as a route file --format ID [--out FILE|-] [--speed KN] [--etd ISO8601] [--avoid NAME]...",
      korvanta::cli::exportCommand},
+    {"edit-check", "edit-check FILE | FROM TO [VIA...]  the route editor's waypoint table and checks of a route JSON file or a planned voyage",
+     korvanta::cli::editCheckCommand},
     {"formats", "formats                  list the route file formats that export writes",
      korvanta::cli::formatsCommand},
     {"clock", "clock FROM TO [VIA...]   ETD and ETA in UTC and local time, clock changes and night stretches --etd ISO8601 [--speed KN] [--json]",

@@ -62,6 +62,8 @@ int utcMonth(std::int64_t ms) {
   return static_cast<int>(static_cast<unsigned>(date::year_month_day(day).month()));
 }
 
+}  // namespace
+
 std::shared_ptr<engine::LandTest> readLand(const char* command, const std::optional<std::string>& file) {
   std::optional<std::string> landText;
   if (file) {
@@ -80,8 +82,6 @@ std::shared_ptr<engine::LandTest> readLand(const char* command, const std::optio
   }
   return land;
 }
-
-}  // namespace
 
 // GCC 12 at -O3 takes a seconds field inside date::parse for uninitialised (it is set before use).
 #pragma GCC diagnostic push

@@ -39,6 +39,12 @@
 // |                      |                                                  |  that are not UTF-8; data is then "")}  |
 // |                      |  today?: "YYYY-MM-DD", nowMs?, jrcSaves?: {name:  |  jrcKey: the counter to advance on save |
 // |                      |  count}}                                         |                                         |
+// | "editConvert"        | {coords, stops, speedKn, etdMs?, settings?}      | {wpts: [EditWaypoint], orig: Origin}    |
+// |                      |  (as "exportRoute")                              |  | {error: "This route can't be edited  |
+// |                      |                                                  |  here"}                                 |
+// | "editChecks"         | {wpts: [EditWaypoint], orig?: Origin, etdMs?,    | [Check] (editor_json.hpp), with the     |
+// |                      |  xtdNm? (rtz.xtdNm, 2)}                          |  session's coastline and lane room      |
+// | "editSolveLocks"     | {wpts, etdMs?}                                   | {wpts, error: text | null}              |
 // | "portSearch"         | {text, coords?: "dm"|"dms"|"dec", expanded?: [id]}| [Row], [] below 2 characters            |
 // | "port"               | {id} (merged-away ids find their port)           | Port | null                             |
 // | "portByLocode"       | {locode} (either case, spaces ignored)           | Port | null                             |
@@ -51,6 +57,9 @@
 // Card: {flagCode, name, position, countryLine, locode, facts: [{label, value}], noFacts?,
 //        pilots: List, terminals: List, lane: Note, draft: Note, footer, lines: [text]}, with
 //        List {heading, buttonTitle, entries: [{id, name, lat, lon, chips: [text], dimmed}]}
+// EditWaypoint, Origin and Check are the editor's records as editor_json.hpp writes them; a
+// Check's `wp` is the index of the waypoint it names. An edit without `orig` counts every leg as
+// changed.
 // positionCheck: `checked` is false while no coastline is loaded (the answer is then "sea");
 // `note` is the text under the position field, `refusal` the text of a typed position refused.
 #include "binding/engine_session.hpp"
@@ -67,7 +76,11 @@
 #include <utility>
 #include <vector>
 
+#include "binding/editor_json.hpp"
 #include "binding/json_args.hpp"
+#include "editor/convert.hpp"
+#include "editor/eta_locks.hpp"
+#include "editor/route_checks.hpp"
 #include "engine/arctic_routes.hpp"
 #include "binding/zone_calls.hpp"
 #include "engine/graph_loader.hpp"
@@ -113,6 +126,8 @@ struct EngineSession::State {
   std::shared_ptr<const engine::RouteingIndex> routeingIndex;
   std::shared_ptr<const engine::LaneIndex> laneIndex;
   bool routeingWarned = false;
+  // The lane room of the edited legs, kept between check runs.
+  editor::RoomCache editRooms;
 
   const engine::SeaMask* maskNow() const { return mask.get(); }
   void makeClassifier() {
@@ -484,8 +499,8 @@ json routeFormatsFn(State&, const json&) {
   return out;
 }
 
-// The planned route through the export pipeline, with the session's coastline and sea mask.
-json exportRouteFn(State& s, const json& a) {
+// The planned route of an export or an edit, with the session's coastline, sea mask and lanes.
+exchange::ExportInput exportInput(State& s, const json& a) {
   exchange::ExportInput in;
   const json* coords = field(a, "coords");
   if (coords == nullptr || !coords->is_array()) throw std::invalid_argument("coords must be a list of [lon, lat]");
@@ -509,14 +524,6 @@ json exportRouteFn(State& s, const json& a) {
   in.speedKn = number(a, "speedKn");
   if (const std::optional<double> etd = args::optionalNumber(a, "etdMs")) in.etdMs = static_cast<std::int64_t>(*etd);
   in.settings = settingsArg(a);
-  if (const json* n = field(a, "name"); n != nullptr && n->is_string()) in.callerName = n->get<std::string>();
-  in.todayUtc = text(a, "today");
-  if (const std::optional<double> now = args::optionalNumber(a, "nowMs")) in.nowMs = static_cast<std::int64_t>(*now);
-  if (const json* saves = field(a, "jrcSaves"); saves != nullptr && saves->is_object()) {
-    for (const auto& [key, count] : saves->items()) {
-      if (count.is_number_integer()) in.jrcSaves[key] = count.get<int>();
-    }
-  }
   const engine::SeaMask* mask = s.maskNow();
   if (std::shared_ptr<engine::LandTest> land = s.land) {
     in.land = [mask, land](double lat, double lon) { return engine::land(mask, *land, lat, lon); };
@@ -526,6 +533,19 @@ json exportRouteFn(State& s, const json& a) {
   if (mask != nullptr) in.unsafe = [mask](double lat, double lon) { return engine::unsafe(*mask, lat, lon); };
   in.room = exchange::roomOf(s.routeingIndex);
   in.lanes = exchange::laneHintsOf(s.laneIndex);
+  return in;
+}
+
+json exportRouteFn(State& s, const json& a) {
+  exchange::ExportInput in = exportInput(s, a);
+  if (const json* n = field(a, "name"); n != nullptr && n->is_string()) in.callerName = n->get<std::string>();
+  in.todayUtc = text(a, "today");
+  if (const std::optional<double> now = args::optionalNumber(a, "nowMs")) in.nowMs = static_cast<std::int64_t>(*now);
+  if (const json* saves = field(a, "jrcSaves"); saves != nullptr && saves->is_object()) {
+    for (const auto& [key, count] : saves->items()) {
+      if (count.is_number_integer()) in.jrcSaves[key] = count.get<int>();
+    }
+  }
   const exchange::RouteFile f = exchange::buildRouteFile(text(a, "format"), in);
   json out{{"name", f.name}, {"data", f.data}, {"notes", f.notes}, {"nameWhy", f.nameWhy}, {"jrcKey", f.jrcKey},
            {"refused", f.refused ? json(*f.refused) : json(nullptr)}};
@@ -535,6 +555,41 @@ json exportRouteFn(State& s, const json& a) {
     out["dataB64"] = korvanta::text::base64(f.data);
   }
   return out;
+}
+
+json editConvertFn(State& s, const json& a) {
+  const editor::Conversion c = editor::convertPlannedRoute(exportInput(s, a));
+  if (!c.error.empty()) return errorAnswer(c.error);
+  return {{"wpts", waypointsJson(c.wps)}, {"orig", originJson(c.origin)}};
+}
+
+std::optional<std::int64_t> etdArg(const json& a) {
+  const std::optional<double> etd = args::optionalNumber(a, "etdMs");
+  return etd ? std::optional<std::int64_t>(static_cast<std::int64_t>(*etd)) : std::nullopt;
+}
+
+json editChecksFn(State& s, const json& a) {
+  const json* list = field(a, "wpts");
+  const editor::Waypoints wps = waypointsOf(list ? *list : json());
+  std::optional<editor::EditOrigin> origin;
+  if (const json* o = field(a, "orig")) origin = binding::originOf(*o);
+  editor::CheckInput in;
+  in.wps = wps;
+  in.origin = origin ? &*origin : nullptr;
+  in.etdMs = etdArg(a);
+  in.xtdSettingNm = numberOr(a, "xtdNm", settings::defaultSettings().rtz.xtdNm);
+  const engine::SeaMask* mask = s.maskNow();
+  if (std::shared_ptr<engine::LandTest> land = s.land)
+    in.land = [mask, land](double lat, double lon) { return engine::land(mask, *land, lat, lon); };
+  in.room = exchange::roomOf(s.routeingIndex);
+  in.roomCache = &s.editRooms;
+  return checksJson(editor::runChecks(in));
+}
+
+json editSolveLocksFn(State&, const json& a) {
+  const json* list = field(a, "wpts");
+  const editor::EtaSolve solved = editor::solveEtaLocks(waypointsOf(list ? *list : json()), etdArg(a));
+  return {{"wpts", waypointsJson(solved.wps)}, {"error", solved.error.empty() ? json(nullptr) : json(solved.error)}};
 }
 
 json portSearchFn(State& s, const json& a) {
@@ -588,6 +643,9 @@ const std::unordered_map<std::string_view, Function>& functions() {
       {"landPrepare", {Needs::Graph, landPrepareFn}},
       {"routeFormats", {Needs::Graph, routeFormatsFn}},
       {"exportRoute", {Needs::Graph, exportRouteFn}},
+      {"editConvert", {Needs::Graph, editConvertFn}},
+      {"editChecks", {Needs::Graph, editChecksFn}},
+      {"editSolveLocks", {Needs::Graph, editSolveLocksFn}},
       {"portSearch", {Needs::Ports, portSearchFn}},
       {"port", {Needs::Ports, portFn}},
       {"portByLocode", {Needs::Ports, portByLocodeFn}},
@@ -695,6 +753,7 @@ json EngineSession::loadRouteing(std::string_view jsonText) {
   s.routeing = std::move(read.data);
   const std::vector<double> shortEdges = s.graph ? s.graph->laneEdges(2.5) : std::vector<double>{};
   s.routeingIndex = std::make_shared<const engine::RouteingIndex>(*s.routeing, shortEdges);
+  s.editRooms = {};
   s.laneIndex = std::make_shared<const engine::LaneIndex>(s.graph ? s.graph->laneEdges(25) : std::vector<double>{});
   const engine::RouteingCounts counts = engine::countRouteing(*s.routeing);
   return {{"measures", counts.features},

@@ -46,6 +46,7 @@ struct ExportTrack {
   std::vector<geo::LatLon> pts;
   std::vector<geo::LegKind> geo;          // one per leg (pts.size() − 1)
   std::map<int, std::string> names;       // point index → waypoint name
+  std::vector<int> stopPts;               // point index of each located stop, ascending
   std::map<int, std::string> added;       // point index → name of an inserted waypoint
   int basePts = 0;                        // point count before insertion
   std::vector<std::string> notes;         // sentences for the file's notes (land check missing)

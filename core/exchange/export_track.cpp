@@ -224,6 +224,7 @@ class Thinner {
     const auto add = [&](LatLon p, int orig) {
       if (orig >= 0) {
         const int s = stopAt_[static_cast<std::size_t>(orig)];
+        if (s >= 0) t.stopPts.push_back(static_cast<int>(t.pts.size()));
         if (s >= 0 && !in_.stops[static_cast<std::size_t>(s)].free && !in_.stops[static_cast<std::size_t>(s)].name.empty()) {
           t.names[static_cast<int>(t.pts.size())] = in_.stops[static_cast<std::size_t>(s)].name;
         }

@@ -54,9 +54,7 @@ struct Leg {
   double endCourse = 0;    // final course, degrees
 };
 
-Leg legOf(const ExportWaypoint& a, const ExportWaypoint& b) {
-  const geo::LatLon p{a.lat, a.lon}, q{b.lat, b.lon};
-  const bool gc = b.legGc.value_or(false);
+Leg legOf(geo::LatLon p, geo::LatLon q, bool gc) {
   Leg l;
   l.nm = geo::legDistanceNm(p, q, gc ? geo::LegKind::Gc : geo::LegKind::Rhumb);
   if (gc) {
@@ -74,6 +72,18 @@ double foldedTurnDeg(double in, double out) {
 }
 
 }  // namespace
+
+TurnFit fitTurn(geo::LatLon a, geo::LatLon w, geo::LatLon b, bool gcIn, bool gcOut, double radiusNm, double stepNm) {
+  const Leg in = legOf(a, w, gcIn), out = legOf(w, b, gcOut);
+  const double u = std::min(in.nm, out.nm) / 2;
+  const double half = foldedTurnDeg(in.endCourse, out.startCourse) / 2 * geo::kDegToRad;
+  const double t = half >= geo::kPi / 2 - 1e-12 ? std::numeric_limits<double>::infinity() : std::tan(half);
+  if (radiusNm * t <= u + 1e-9) return {radiusNm, false, false};
+  const double fits = std::isinf(t) ? 0 : u / t;
+  const double stepped = std::floor(fits / stepNm + 1e-9) * stepNm;
+  if (stepped < kTightRadiusNm) return {0, false, true};
+  return {stepped, true, false};
+}
 
 FitResult fitRoute(const ExportRoute& input, std::string_view formatId, const FitOptions& options) {
   const FormatLimits lim = formatLimits(formatId);
@@ -143,25 +153,21 @@ FitResult fitRoute(const ExportRoute& input, std::string_view formatId, const Fi
       ExportWaypoint& w = r.wpts[i];
       plannedInner = std::max(plannedInner, w.radiusNm);
       if (w.radiusNm <= 0) continue;
-      const Leg in = legOf(r.wpts[i - 1], w), out = legOf(w, r.wpts[i + 1]);
-      const double u = std::min(in.nm, out.nm) / 2;
-      const double half = foldedTurnDeg(in.endCourse, out.startCourse) / 2 * geo::kDegToRad;
-      const double t = half >= geo::kPi / 2 - 1e-12 ? std::numeric_limits<double>::infinity() : std::tan(half);
-      if (w.radiusNm * t <= u + 1e-9) {
-        smallestInner = std::min(smallestInner, w.radiusNm);
-        continue;
-      }
-      const double fits = std::isinf(t) ? 0 : u / t;
-      const double stepped = std::floor(fits / lim.radiusStepNm + 1e-9) * lim.radiusStepNm;
-      if (stepped < kTightRadiusNm) {
+      const ExportWaypoint& a = r.wpts[i - 1];
+      const ExportWaypoint& b = r.wpts[i + 1];
+      const TurnFit fit = fitTurn({a.lat, a.lon}, {w.lat, w.lon}, {b.lat, b.lon}, w.legGc.value_or(false),
+                                  b.legGc.value_or(false), w.radiusNm, lim.radiusStepNm);
+      if (fit.tight) {
         ++tight;
         w.radiusNm = minRadius;
-      } else {
+      } else if (fit.reduced) {
         ++reduced;
         largestPlanned = std::max(largestPlanned, w.radiusNm);
-        smallestFitted = std::min(smallestFitted, stepped);
-        w.radiusNm = stepped;
-        smallestInner = std::min(smallestInner, stepped);
+        smallestFitted = std::min(smallestFitted, fit.radiusNm);
+        w.radiusNm = fit.radiusNm;
+        smallestInner = std::min(smallestInner, fit.radiusNm);
+      } else {
+        smallestInner = std::min(smallestInner, w.radiusNm);
       }
     }
     if (!lim.keepLastRadius) r.wpts.back().radiusNm = 0;

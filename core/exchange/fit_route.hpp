@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "exchange/export_route.hpp"
+#include "geo/geodesy.hpp"
 
 namespace korvanta::exchange {
 
@@ -31,5 +32,15 @@ struct FitResult {
 };
 
 FitResult fitRoute(const ExportRoute& route, std::string_view formatId, const FitOptions& options = {});
+
+// The turn at w between the legs a → w and w → b (great circle when gcIn / gcOut, else rhumb)
+// with radius radiusNm: kept when it fits, else the largest fitting radius rounded down to
+// stepNm, or 0 with `tight` set below kTightRadiusNm.
+struct TurnFit {
+  double radiusNm = 0;
+  bool reduced = false;
+  bool tight = false;
+};
+TurnFit fitTurn(geo::LatLon a, geo::LatLon w, geo::LatLon b, bool gcIn, bool gcOut, double radiusNm, double stepNm);
 
 }  // namespace korvanta::exchange

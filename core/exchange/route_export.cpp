@@ -75,6 +75,19 @@ ExportRoute buildExportRoute(const ExportTrack& track, const ExportInput& in) {
   return r;
 }
 
+TrackInput trackInputOf(const ExportInput& in, TrackKind kind) {
+  TrackInput t;
+  t.line = in.line;
+  t.stops = in.stops;
+  t.kind = kind;
+  t.tolNm = in.settings.rtz.tolNm;
+  t.xtdNm = in.settings.rtz.xtdNm;
+  t.land = in.land;
+  t.unsafe = in.unsafe;
+  t.lanes = in.lanes;
+  return t;
+}
+
 RoomFn roomOf(std::shared_ptr<const engine::RouteingIndex> index) {
   if (!index) return {};
   return [index = std::move(index)](geo::LatLon from, geo::LatLon to, bool gc) { return index->room(from, to, gc); };
@@ -126,15 +139,7 @@ RouteFile buildRouteFile(std::string_view formatId, const ExportInput& in) {
   file.name = withExtension(base, format->ext);
 
   // Track, record, fitting.
-  TrackInput t;
-  t.line = in.line;
-  t.stops = in.stops;
-  t.kind = formatId == "rtz" ? TrackKind::Rtz : TrackKind::List;
-  t.tolNm = in.settings.rtz.tolNm;
-  t.xtdNm = in.settings.rtz.xtdNm;
-  t.land = in.land;
-  t.unsafe = in.unsafe;
-  t.lanes = in.lanes;
+  TrackInput t = trackInputOf(in, formatId == "rtz" ? TrackKind::Rtz : TrackKind::List);
   t.nameChars = format->trackNameChars;
   const ExportTrack track = buildExportTrack(t);
   if (!in.land && in.landNote) file.notes.push_back(*in.landNote);

@@ -44,6 +44,9 @@ struct ExportInput {
   RoomFn room;                     // empty: XTD is not held to traffic lanes
 };
 
+// The track input of the voyage for one kind of export track (the settings' tolerance and XTD).
+TrackInput trackInputOf(const ExportInput& input, TrackKind kind);
+
 // Track to record: names, turn radius, cross-track limits (held to the lane room when `room`
 // answers), speeds and running times.
 ExportRoute buildExportRoute(const ExportTrack& track, const ExportInput& input);

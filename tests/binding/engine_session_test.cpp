@@ -398,3 +398,29 @@ TEST_F(ShippedSession, PortSearchRecordsCardAndPoints) {
 
 }  // namespace
 }  // namespace korvanta::binding
+
+namespace korvanta::binding {
+namespace {
+
+TEST_F(ShippedSession, EditorConvertsChecksAndSolvesThroughTheCallSurface) {
+  const json stops = json::array({portStop("NLRTM"), portStop("SGSIN")});
+  const json route = callJson("voyage", {{"stops", stops}});
+  json named = stops;
+  named[0]["name"] = "Rotterdam";
+  named[1]["name"] = "Singapore";
+  const json conv = callJson("editConvert", {{"coords", route["coords"]}, {"stops", named}, {"speedKn", 14}});
+  ASSERT_TRUE(conv.contains("wpts")) << conv.dump().substr(0, 300);
+  EXPECT_EQ(conv["wpts"][0]["name"], "Rotterdam");
+  EXPECT_EQ(callJson("editChecks", {{"wpts", conv["wpts"]}, {"orig", conv["orig"]}}), json::array());
+
+  json wpts = conv["wpts"];
+  wpts[1]["lock"] = 4;
+  wpts[1]["eta"] = 1000;
+  const json solved = callJson("editSolveLocks", {{"wpts", wpts}});
+  EXPECT_EQ(solved["error"], "Set the departure time (ETD) first: a locked ETA is counted from it.");
+  EXPECT_THAT(callJson("editChecks", {{"wpts", json::array({{{"lat", 0}}})}})["error"].get<std::string>(),
+              ::testing::HasSubstr("editChecks: wpts[0]: lon must be a number"));
+}
+
+}  // namespace
+}  // namespace korvanta::binding

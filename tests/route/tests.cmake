@@ -130,3 +130,17 @@ if((KORVANTA_DATA AND KORVANTA_DATA_ROOT STREQUAL CMAKE_BINARY_DIR) OR
     "-DCMD=loadline|NLRTM|USNYC|--etd|2027-07-10T08:00Z${route_data}${route_mask}${zone_data}" -DEXPECT_RC=0
     "-DEXPECT_OUT=North Atlantic Winter Seasonal Zone|: Summer")
 endif()
+# korvanta edit-check: a planned voyage converted into editor waypoints, and a route file whose
+# leg runs over the Isle of Wight.
+if((KORVANTA_DATA AND KORVANTA_DATA_ROOT STREQUAL CMAKE_BINARY_DIR) OR
+   (EXISTS ${KORVANTA_DATA_ROOT}/bin/data/graph.enc AND EXISTS ${KORVANTA_DATA_ROOT}/data/seamask.bin))
+  set(routeing "|--routeing|${KORVANTA_DATA_ROOT}/data/routeing_merged.json")
+  korvanta_route_check(edit_check_converts_a_planned_voyage
+    "-DCMD=edit-check|NLRTM|SGSIN|--etd|2026-03-01T08:00Z${route_data}${route_mask}${routeing}" -DEXPECT_RC=0
+    "-DEXPECT_OUT=   1  Rotterdam |Singapore |No findings")
+  korvanta_route_check(edit_check_file_finds_the_leg_over_the_isle_of_wight
+    "-DCMD=edit-check|${CMAKE_SOURCE_DIR}/tests/fixtures/edit_route_isle_of_wight.json${route_mask}${routeing}|--graph|${KORVANTA_DATA_ROOT}/bin/data/graph.enc"
+    -DEXPECT_RC=1 "-DEXPECT_OUT=bad   The leg to WP 3 crosses land|WP 3 is reached 3.8 h after its locked ETA|ETA locks: Arriving at WP 3 by then needs 102.1 kn: too fast. Pick a later ETA.")
+endif()
+korvanta_route_check(edit_check_unreadable_route_exits_2 "-DCMD=edit-check|${CMAKE_CURRENT_LIST_FILE}" -DEXPECT_RC=2
+  "-DEXPECT_ERR=is not a route in JSON")

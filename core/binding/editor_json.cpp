@@ -1,0 +1,102 @@
+#include "binding/editor_json.hpp"
+
+#include <stdexcept>
+#include <string>
+
+#include "binding/json_args.hpp"
+
+namespace korvanta::binding {
+
+using nlohmann::json;
+
+editor::Waypoints waypointsOf(const json& list) {
+  if (!list.is_array()) throw std::invalid_argument("wpts must be a list of waypoints");
+  editor::Waypoints out;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const json& e = list[i];
+    const std::string where = "wpts[" + std::to_string(i) + "]: ";
+    if (!e.is_object()) throw std::invalid_argument(where + "a waypoint must be an object {lat, lon, …}");
+    try {
+      editor::EditWaypoint w;
+      w.lat = args::number(e, "lat");
+      w.lon = args::number(e, "lon");
+      args::checkPosition(w.lat, w.lon, "");
+      w.lon = geo::wrapLon(w.lon);
+      w.name = args::text(e, "name");
+      w.radiusNm = std::max(0.0, args::numberOr(e, "radiusNm", 0));
+      w.xtdP = std::max(0.0, args::numberOr(e, "xtdP", 0));
+      w.xtdS = std::max(0.0, args::numberOr(e, "xtdS", 0));
+      w.speedKn = args::numberOr(e, "speedKn", 0);
+      w.gc = i > 0 && args::flag(e, "gc");
+      w.lock = static_cast<unsigned>(args::numberOr(e, "lock", 0)) & editor::kLockBits;
+      w.k = static_cast<int>(args::numberOr(e, "k", static_cast<double>(i)));
+      if (const std::optional<double> eta = args::optionalNumber(e, "eta"); eta && *eta > 0 && (w.lock & editor::kLockEta))
+        w.eta = static_cast<std::int64_t>(*eta);
+      if (!w.eta) w.lock &= ~editor::kLockEta;
+      w.smin = args::optionalNumber(e, "smin");
+      w.smax = args::optionalNumber(e, "smax");
+      out.push_back(std::move(w));
+    } catch (const std::invalid_argument& err) {
+      throw std::invalid_argument(where + err.what());
+    }
+  }
+  return out;
+}
+
+editor::EditOrigin originOf(const json& o) {
+  const json* pts = args::field(o, "pts");
+  const json* gc = args::field(o, "gc");
+  if (!o.is_object() || pts == nullptr || !pts->is_array())
+    throw std::invalid_argument("orig must be {pts: [[lat, lon]], gc: [bool], nm, hours}");
+  editor::EditOrigin out;
+  for (const json& p : *pts) {
+    if (!p.is_array() || p.size() < 2 || !p[0].is_number() || !p[1].is_number())
+      throw std::invalid_argument("orig.pts must be a list of [lat, lon]");
+    out.pts.push_back({p[0].get<double>(), p[1].get<double>()});
+  }
+  for (std::size_t i = 0; i < out.pts.size(); ++i)
+    out.gc.push_back(gc != nullptr && gc->is_array() && i < gc->size() && (*gc)[i].is_boolean() && (*gc)[i].get<bool>());
+  out.nm = args::numberOr(o, "nm", 0);
+  out.hours = args::numberOr(o, "hours", 0);
+  return out;
+}
+
+json waypointsJson(const editor::Waypoints& wps) {
+  json out = json::array();
+  for (const editor::EditWaypoint& w : wps) {
+    json j = {{"name", w.name}, {"lat", w.lat},     {"lon", w.lon},         {"radiusNm", w.radiusNm}, {"xtdP", w.xtdP},
+              {"xtdS", w.xtdS}, {"speedKn", w.speedKn}, {"gc", w.gc}, {"lock", w.lock},         {"k", w.k}};
+    if (w.eta) j["eta"] = *w.eta;
+    if (w.smin) j["smin"] = *w.smin;
+    if (w.smax) j["smax"] = *w.smax;
+    out.push_back(std::move(j));
+  }
+  return out;
+}
+
+json originJson(const editor::EditOrigin& o) {
+  json pts = json::array();
+  for (const geo::LatLon& p : o.pts) pts.push_back({p.lat, p.lon});
+  json gc = json::array();
+  for (bool g : o.gc) gc.push_back(g);
+  return {{"pts", std::move(pts)}, {"gc", std::move(gc)}, {"nm", o.nm}, {"hours", o.hours}};
+}
+
+json checksJson(const std::vector<editor::Check>& checks) {
+  json out = json::array();
+  for (const editor::Check& c : checks) {
+    json j = {{"kind", c.kind},
+              {"wp", c.wp},
+              {"severity", c.severity == editor::Severity::Bad ? "bad" : "warn"},
+              {"text", c.text}};
+    if (!c.fix.empty()) j["fix"] = c.fix;
+    if (c.at) j["at"] = {c.at->lat, c.at->lon};
+    if (c.radiusNm) j["radiusNm"] = *c.radiusNm;
+    if (c.xtdP) j["xtdP"] = *c.xtdP;
+    if (c.xtdS) j["xtdS"] = *c.xtdS;
+    out.push_back(std::move(j));
+  }
+  return out;
+}
+
+}  // namespace korvanta::binding
