@@ -13,6 +13,8 @@
 // routeing_merged.json from the data build.
 #include <benchmark/benchmark.h>
 
+#include "bench_data.hpp"
+
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -34,18 +36,8 @@ using namespace korvanta;
 
 constexpr std::size_t kWaypoints = 300;
 
-std::string readText(const char* name) {
-  std::ifstream in(std::string(KORVANTA_DATA_ROOT) + "/data/" + name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 struct Data {
-  std::optional<engine::LaneGraph> graph;
-  std::optional<engine::SeaMask> mask;
-  std::shared_ptr<engine::LandTest> land;
-  exchange::ExportInput input;
+  bench::PlannedVoyage planned;
   editor::Waypoints wps;  // kWaypoints of them
   editor::EditOrigin unchanged;
   bool ok = false;
@@ -54,34 +46,15 @@ struct Data {
 Data* data() {
   static Data d = [] {
     Data x;
-    x.graph = std::move(engine::loadLaneGraph(readText("graph.json")).graph);
-    voyage::LoadedPorts p = voyage::loadPortList(readText("ports.json"));
-    x.mask = std::move(engine::decodeSeaMask(readText("seamask.bin")).mask);
-    x.land = engine::buildLandTest(readText("land.geojson")).test;
-    std::optional<engine::RouteingData> routeing = std::move(engine::parseRouteingData(readText("routeing_merged.json")).data);
-    if (!x.graph || !p.ok || !x.mask || !x.land || !routeing) return x;
-    while (!x.land->prepare(1000)) {
-    }
-    const engine::SeaMask* mask = &*x.mask;
-    engine::VoyageRouter router(*x.graph, [mask] { return mask; });
-    engine::VoyageQuery q;
-    for (const char* locode : {"NLRTM", "SGSIN"}) {
-      const voyage::Port& port = *p.list.find(locode);
-      const geo::LatLon at = port.laneEnd ? *port.laneEnd : geo::LatLon{port.lat, port.lon};
-      q.stops.push_back({port.id, at.lat, at.lon, port.node});
-      x.input.stops.push_back({at, port.name, false});
-    }
-    const engine::VoyageAnswer a = router.voyage(q);
-    if (!a.route) return x;
-    for (const geo::LonLat& c : a.route->coords) x.input.line.push_back({c.lat, c.lon});
-    x.input.speedKn = 14;
-    x.input.etdMs = 1'772'352'000'000;
-    std::shared_ptr<engine::LandTest> land = x.land;
-    x.input.land = [mask, land](double lat, double lon) { return engine::land(mask, *land, lat, lon); };
-    x.input.unsafe = [mask](double lat, double lon) { return engine::unsafe(*mask, lat, lon); };
-    x.input.lanes = exchange::laneHintsOf(std::make_shared<const engine::LaneIndex>(x.graph->laneEdges(25)));
-    x.input.room = exchange::roomOf(std::make_shared<const engine::RouteingIndex>(*routeing, x.graph->laneEdges(2.5)));
-    x.wps = editor::convertPlannedRoute(x.input).wps;
+    x.planned = bench::planRotterdamSingapore();
+    std::optional<engine::RouteingData> routeing =
+        std::move(engine::parseRouteingData(bench::readDataText("routeing_merged.json")).data);
+    if (!x.planned.ok || !routeing) return x;
+    exchange::ExportInput& input = x.planned.input;
+    input.etdMs = 1'772'352'000'000;
+    input.lanes = exchange::laneHintsOf(std::make_shared<const engine::LaneIndex>(x.planned.graph->laneEdges(25)));
+    input.room = exchange::roomOf(std::make_shared<const engine::RouteingIndex>(*routeing, x.planned.graph->laneEdges(2.5)));
+    x.wps = editor::convertPlannedRoute(input).wps;
     // Split the longest leg at its middle until there are enough waypoints.
     while (x.wps.size() < kWaypoints && x.wps.size() >= 2) {
       std::size_t longest = 1;
@@ -106,9 +79,9 @@ void BM_ChecksOf300Waypoints(benchmark::State& state) {
   editor::CheckInput in;
   in.wps = d->wps;
   in.origin = state.range(0) == 0 ? &d->unchanged : nullptr;
-  in.etdMs = d->input.etdMs;
-  in.land = d->input.land;
-  in.room = d->input.room;
+  in.etdMs = d->planned.input.etdMs;
+  in.land = d->planned.input.land;
+  in.room = d->planned.input.room;
   editor::RoomCache cache;
   in.roomCache = &cache;
   std::size_t found = editor::runChecks(in).size();

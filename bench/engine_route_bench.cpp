@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_data.hpp"
 #include "engine/graph_loader.hpp"
 #include "engine/sea_mask.hpp"
 #include "engine/voyage_router.hpp"
@@ -22,12 +23,7 @@ namespace {
 
 using namespace korvanta;
 
-std::string readText(const char* name) {
-  std::ifstream in(std::string(KORVANTA_DATA_ROOT) + "/data/" + name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using bench::readDataText;
 
 struct Data {
   std::optional<engine::LaneGraph> graph;
@@ -39,10 +35,10 @@ struct Data {
 Data* data() {
   static Data d = [] {
     Data x;
-    x.graph = std::move(engine::loadLaneGraph(readText("graph.json")).graph);
-    voyage::LoadedPorts p = voyage::loadPortList(readText("ports.json"));
+    x.graph = std::move(engine::loadLaneGraph(readDataText("graph.json")).graph);
+    voyage::LoadedPorts p = voyage::loadPortList(readDataText("ports.json"));
     if (p.ok) x.ports = std::move(p.list);
-    x.mask = std::move(engine::decodeSeaMask(readText("seamask.bin")).mask);
+    x.mask = std::move(engine::decodeSeaMask(readDataText("seamask.bin")).mask);
     return x;
   }();
   if (!d.graph || !d.ports || !d.mask) return nullptr;
