@@ -28,6 +28,7 @@ class FeedsTest : public ServiceTest {
     });
     picturesPort_ = pictures_.bind_to_any_port("127.0.0.1");
     picturesThread_ = std::thread([this] { pictures_.listen_after_bind(); });
+    waitUntilListening(pictures_);
     o.imageOrigins = {origin()};
     o.maxImageBytes = 256 * 1024;
   }

@@ -2,6 +2,9 @@
 // PostgreSQL (a throw-away cluster shared by the whole test program). The clock is the test's.
 #pragma once
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -42,6 +45,12 @@ inline PgCluster* sharedCluster(std::string& why) {
   return cluster.get();
 }
 
+// httplib's stop() does nothing until the listening loop has started, so a server stopped too
+// early would listen on and its thread never end: wait for the loop (at most 10 s).
+inline void waitUntilListening(const httplib::Server& server) {
+  for (int i = 0; i < 10'000 && !server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 class ServiceTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
@@ -76,6 +85,7 @@ class ServiceTest : public ::testing::TestWithParam<std::string> {
     port_ = server_->bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    waitUntilListening(*server_);
   }
 
   void TearDown() override {
