@@ -428,8 +428,9 @@ std::string keepLanesOffLand(LaneNetwork& net, const Shoreline& shore, unsigned 
   const auto older = [fromNode](const LaneNetwork::Edge& e) {
     return static_cast<std::size_t>(e.a) < fromNode && static_cast<std::size_t>(e.b) < fromNode;
   };
-  const auto canal = [&](const LaneNetwork::Edge& e) { return isCanal(e.passage) || older(e); };
-  const LaneRepairReport r = repairLanesOverLand(net, shore, canal, options);
+  // The canals' edges, and in a later pass the edges repaired before it, are left alone.
+  const auto leftAlone = [&](const LaneNetwork::Edge& e) { return isCanal(e.passage) || older(e); };
+  const LaneRepairReport r = repairLanesOverLand(net, shore, leftAlone, options);
   std::printf("  shoreline  %s%zu nodes on land; %zu of %zu edges crossed land (%.1f nm in all): %zu repaired "
               "(+%zu nodes, +%zu edges, +%.1f nm), %zu without a water path\n",
               fromNode ? "approaches and traffic lanes: " : "lanes: ", r.nodesOnLand, r.edgesOverLand, r.edgesTested,
@@ -441,7 +442,7 @@ std::string keepLanesOffLand(LaneNetwork& net, const Shoreline& shore, unsigned 
   if (r.notRepaired > kMostWithoutWaterPath)
     throw std::runtime_error(std::to_string(r.notRepaired) + " lane edges found no water path (at most " +
                              std::to_string(kMostWithoutWaterPath) + " expected): is the shoreline complete?");
-  const auto leave = [&](const LaneNetwork::Edge& e) { return canal(e) || r.withoutWaterPath.count({e.a, e.b}) > 0; };
+  const auto leave = [&](const LaneNetwork::Edge& e) { return leftAlone(e) || r.withoutWaterPath.count({e.a, e.b}) > 0; };
   const LaneLandCheck check = checkLanesOverLand(net, shore, leave, options);
   auto describe = [&](const LandCrossing& c) {
     const auto& e = net.edges[c.edge];

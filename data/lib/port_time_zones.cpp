@@ -20,16 +20,6 @@ struct ZoneArea {
   double west = 180, south = 90, east = -180, north = -90;
 };
 
-// Distance in nm from p to the segment a–b, on a local flat projection around p.
-double segmentNm(geo::LonLat p, geo::LonLat a, geo::LonLat b) {
-  const double c = std::cos(p.lat * geo::kDegToRad);
-  const double ax = geo::wrapLon(a.lon - p.lon) * c, ay = a.lat - p.lat;
-  const double bx = geo::wrapLon(b.lon - p.lon) * c, by = b.lat - p.lat;
-  const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
-  const double t = len2 > 0 ? std::clamp(-(ax * dx + ay * dy) / len2, 0.0, 1.0) : 0.0;
-  return std::hypot(ax + t * dx, ay + t * dy) * 60.0;
-}
-
 std::vector<ZoneArea> readZoneAreas(const nlohmann::json& doc) {
   std::vector<ZoneArea> areas;
   for (const auto& zone : doc.value("zones", nlohmann::json::array())) {
@@ -78,7 +68,7 @@ PortZoneStats assignTimeZones(std::vector<PortEntry>& ports, const nlohmann::jso
       }
       for (const Ring& ring : area.polygon.rings)
         for (std::size_t k = 1; k < ring.size(); ++k) {
-          const double nm = segmentNm(p, ring[k - 1], ring[k]);
+          const double nm = geo::crossTrackNm({p.lat, p.lon}, {ring[k - 1].lat, ring[k - 1].lon}, {ring[k].lat, ring[k].lon});
           if (nm < nearestNm) nearestNm = nm, nearest = area.tz;
         }
     }
