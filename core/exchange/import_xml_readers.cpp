@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <stdexcept>
 
 #include <date/date.h>
 
@@ -51,6 +52,13 @@ std::optional<std::int64_t> isoUtc(std::string_view s) {
   return ms;
 }
 
+// The leg geometry of an RTZ leg: the standard knows two; anything else is a damaged file.
+bool orthodrome(std::string_view kind) {
+  const std::string k = trim(kind);
+  if (k != "Orthodrome" && k != "Loxodrome") throw std::runtime_error("unknown leg geometry " + k);
+  return k == "Orthodrome";
+}
+
 Read start(std::string name) {
   Read r;
   r.route.name = std::move(name);
@@ -74,7 +82,7 @@ std::optional<Read> readMecysRtz(const Source& src, const ImportDefaults& d) {
       port = num(doc.attr(*leg, "portsideXTD"), port);
       stbd = num(doc.attr(*leg, "starboardXTD"), stbd);
       speed = num(doc.attr(*leg, "speedMax"), speed);
-      defaultGc = text(doc.attr(*leg, "geometryType")) == "Orthodrome";
+      if (auto g = doc.attr(*leg, "geometryType")) defaultGc = orthodrome(*g);
     }
   }
   const auto wps = doc.first(*root, "waypoints");
@@ -92,7 +100,7 @@ std::optional<Read> readMecysRtz(const Source& src, const ImportDefaults& d) {
       p.xtdPortNm = num(doc.attr(*leg, "portsideXTD"), port);
       p.xtdStbdNm = num(doc.attr(*leg, "starboardXTD"), stbd);
       p.speedKn = p.speedMaxKn = num(doc.attr(*leg, "speedMax"), speed);
-      if (auto g = doc.attr(*leg, "geometryType")) gc = trim(*g) == "Orthodrome";
+      if (auto g = doc.attr(*leg, "geometryType")) gc = orthodrome(*g);
     }
     if (!r.route.wpts.empty()) p.legGc = gc;
     r.route.wpts.push_back(std::move(p));
@@ -511,7 +519,7 @@ std::optional<Read> readGenericRtz(const Source& src, const ImportDefaults& d) {
       p.xtdStbdNm = num(doc.attr(*leg, "starboardXTD"), d.xtdNm);
       p.speedMinKn = num(doc.attr(*leg, "speedMin"), kMinSpeedKn);
       p.speedMaxKn = num(doc.attr(*leg, "speedMax"), d.speedKn);
-      p.legGc = text(doc.attr(*leg, "geometryType")) == "Orthodrome";
+      if (auto g = doc.attr(*leg, "geometryType")) p.legGc = orthodrome(*g);
     }
     const auto s = speeds.find(text(doc.attr(w, "id")));
     p.speedKn = s != speeds.end() ? s->second : d.speedKn;

@@ -146,9 +146,10 @@ TEST(RouteImport, ThirdPartyRtzSamplesImport) {
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
     SCOPED_TRACE(e.path().filename().string());
     const ImportResult got = importRouteFile(e.path().filename().string(), slurp(e.path()), {});
-    const bool invalid = e.path().filename().string().find("invalid") != std::string::npos;
-    if (invalid) {
+    // The deliberately invalid sample has a leg geometry the standard does not know.
+    if (e.path().filename() == "GeometryTypeError.rtz") {
       ASSERT_TRUE(got.error);
+      EXPECT_EQ(*got.error, kImportDamaged);
       continue;
     }
     ASSERT_FALSE(got.error) << *got.error;
