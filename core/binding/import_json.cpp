@@ -2,6 +2,7 @@
 
 #include "binding/editor_json.hpp"
 #include "exchange/route_formats.hpp"
+#include "geo/geodesy.hpp"
 
 namespace korvanta::binding {
 
@@ -35,7 +36,17 @@ json importJson(const exchange::ImportResult& r) {
   if (r.error) return {{"error", *r.error}};
   const exchange::RouteFormat* f = exchange::findRouteFormat(r.formatId);
   json coords = json::array();
-  for (const exchange::ExportWaypoint& w : r.route.wpts) coords.push_back({w.lon, w.lat});
+  json legNm = json::array();
+  double totalNm = 0;
+  for (std::size_t i = 0; i < r.route.wpts.size(); ++i) {
+    const exchange::ExportWaypoint& w = r.route.wpts[i];
+    coords.push_back({w.lon, w.lat});
+    if (i == 0) continue;
+    const exchange::ExportWaypoint& p = r.route.wpts[i - 1];
+    const double nm = geo::gcDistanceNm(p.lat, p.lon, w.lat, w.lon);
+    legNm.push_back(nm);
+    totalNm += nm;
+  }
   json held = json::array();
   for (const exchange::ImportedWaypoint& w : r.imported.wpts) {
     json o = {{"name", w.name}, {"lat", w.lat}, {"lon", w.lon}};
@@ -63,6 +74,8 @@ json importJson(const exchange::ImportResult& r) {
           {"checks", {{"dropped", r.checks.dropped}, {"thinnedFrom", count(r.checks.thinnedFrom)}, {"tooMany", count(r.checks.tooMany)}}},
           {"wpts", waypointsJson(importedWaypoints(r))},
           {"coords", std::move(coords)},
+          {"legNm", std::move(legNm)},
+          {"totalNm", totalNm},
           {"imported", std::move(imported)}};
 }
 

@@ -3,7 +3,7 @@
 //   {format, label, name, etdMs: ms | null, speedKn, message,
 //    checks: {dropped, thinnedFrom: n | null, tooMany: n | null},
 //    wpts: [EditWaypoint] (editor_json.hpp; `k` the file's order, smin/smax where the file held them),
-//    coords: [[lon, lat]],
+//    coords: [[lon, lat]], legNm: [great-circle nm of each straight leg], totalNm,
 //    imported: {speedKn?: kn, wpts: [{name, lat, lon, radiusNm?, xtdPortNm?, xtdStbdNm?, speedKn?,
 //               speedMinKn?, speedMaxKn?, gc?}]}}
 //   | {error: sentence}
