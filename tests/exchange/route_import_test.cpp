@@ -92,7 +92,8 @@ const Case kCases[] = {
 // clang-format on
 
 TEST(RouteImport, EveryWrittenFormatReadsBackToTheSameWaypoints) {
-  EXPECT_EQ(std::size(kCases), routeFormats().size());
+  ASSERT_EQ(std::size(kCases), routeFormats().size());
+  for (std::size_t i = 0; i < routeFormats().size(); ++i) EXPECT_EQ(routeFormats()[i].id, kCases[i].id);  // catalogue order
   const ImportDefaults defaults{1.0, 1.0, 10.0};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.id);
@@ -130,6 +131,17 @@ TEST(RouteImport, EveryWrittenFormatReadsBackToTheSameWaypoints) {
       }
     }
   }
+}
+
+TEST(RouteImport, RecognitionFollowsTheCatalogueOrder) {
+  // An RTZ with a default waypoint whose text also passes the Maris test is read as the RTZ dialect,
+  // which comes first; the Maris file itself stays Maris.
+  const FitResult fit = fitRoute(sampleRoute(), "mecysRtz", {.imported = true, .fitTurns = false});
+  std::string rtz = *writeRouteData("mecysRtz", fit.route, 0);
+  rtz.insert(rtz.find("<waypoints>"), "<!-- property name=\"Software\" -->");
+  EXPECT_EQ(importRouteFile("a.rtz", rtz, {}).formatId, "mecysRtz");
+  const FitResult maris = fitRoute(sampleRoute(), "rtx", {.imported = true, .fitTurns = false});
+  EXPECT_EQ(importRouteFile("a.rtx", *writeRouteData("rtx", maris.route, 0), {}).formatId, "rtx");
 }
 
 std::string slurp(const std::filesystem::path& p) {

@@ -22,7 +22,8 @@ export default [
       await input.setInputFiles(SAMPLE);
       await page.getByText("Imported 12 waypoints").first().waitFor({ timeout: 20000 });
       t.expect(await page.locator("#routesPanel").isVisible(), "the route is open");
-      t.expect(await page.locator("#voyageSummary").getByText(/imported/i).count() > 0, "the summary marks it imported");
+      const tabs = await page.locator("#routesPanel").innerText();
+      t.expect(tabs.includes("Imported route") && tabs.includes("12 waypoints"), `the tab marks it imported (${tabs})`);
       await page.waitForTimeout(1500);
       await page.screenshot({ path: `${t.out}/import-rtz.png` });
     },

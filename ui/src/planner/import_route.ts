@@ -1,6 +1,7 @@
 // Route import: the Import button (a file picker) and a file dropped on the window. The core
 // recognises and reads the file ("importRoute"); the route opens as an imported, fixed track: the
 // file's waypoints joined by straight legs, never re-routed. Failures show the core's sentence.
+import { CoreError } from "../core";
 import type { App } from "../main";
 import { settings } from "../settings";
 import { call } from "./calls";
@@ -8,7 +9,6 @@ import { fitRoute } from "./chart_layers";
 import { change, planner, type LatLon, type LonLat, type OpenRoute, type Stop } from "./store";
 
 interface ImportAnswer {
-  error?: string;
   format: string;
   name: string;
   etdMs: number | null;
@@ -52,9 +52,12 @@ export async function importFile(file: File): Promise<void> {
     return;
   }
   const s = planner();
-  const a = call<ImportAnswer>("importRoute", { name: file.name, dataB64: base64(bytes), settings: settings(), speedKn: s.speedKn });
-  if (a.error) {
-    message(a.error, "error");
+  let a: ImportAnswer;
+  try {
+    a = call<ImportAnswer>("importRoute", { name: file.name, dataB64: base64(bytes), settings: settings(), speedKn: s.speedKn });
+  } catch (e) {
+    // The core's sentence ("Not a route file Korvanta can read", ...); nothing else changes.
+    message(e instanceof CoreError ? e.message : "Couldn't read that file", "error");
     return;
   }
   const first = a.wpts[0];
