@@ -59,12 +59,20 @@ std::vector<std::string> quotedCells(std::string_view line, char sep) {
   return out;
 }
 
-// "YYYY-MM-DD HH:MM:SS" as UTC ms.
-std::optional<std::int64_t> stampUtc(std::string_view s, int y, unsigned mo, unsigned d, int h, int mi, int se) {
-  (void)s;
-  const date::year_month_day ymd{date::year{y}, date::month{mo}, date::day{d}};
-  if (!ymd.ok() || h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 60) return std::nullopt;
-  return (date::sys_days{ymd}.time_since_epoch().count() * 86400LL + h * 3600LL + mi * 60LL + se) * 1000;
+// A UTC instant from its fields as read (any number, NaN included); none unless each is a whole
+// number within its range.
+std::optional<std::int64_t> stampUtc(double y, double mo, double d, double h, double mi, double se) {
+  const auto whole = [](double v, double lo, double hi) { return v >= lo && v <= hi && v == std::floor(v); };
+  if (!whole(y, 1, 9999) || !whole(mo, 1, 12) || !whole(d, 1, 31) || !whole(h, 0, 23) || !whole(mi, 0, 59) ||
+      !whole(se, 0, 60)) {
+    return std::nullopt;
+  }
+  const date::year_month_day ymd{date::year{static_cast<int>(y)}, date::month{static_cast<unsigned>(mo)},
+                                 date::day{static_cast<unsigned>(d)}};
+  if (!ymd.ok()) return std::nullopt;
+  return (date::sys_days{ymd}.time_since_epoch().count() * 86400LL + static_cast<std::int64_t>(h) * 3600 +
+          static_cast<std::int64_t>(mi) * 60 + static_cast<std::int64_t>(se)) *
+         1000;
 }
 
 std::int32_t i32(std::string_view b, std::size_t at) {
@@ -313,7 +321,7 @@ std::optional<Read> readCvt(const Source& src, const ImportDefaults& d) {
     std::size_t j = i;
     while (j < s.size() && isDigit(s[j])) ++j;
     if (j == i) return kNaN;
-    const double deg = std::stod(std::string(s.substr(i, j - i)));
+    const double deg = num(s.substr(i, j - i));
     std::size_t k = j;
     while (k < s.size() && !isDigit(s[k])) ++k;
     std::size_t e = k;
@@ -490,9 +498,7 @@ std::optional<Read> readRouteList(const Source& src, const ImportDefaults& d) {
     if (lines[i].starts_with("ETD_YEAR") && i + 1 < lines.size()) {
       const std::vector<std::string_view> v = split(lines[i + 1], '\t');
       if (v.size() >= 5 && num(v[0], 0) > 1970) {
-        r.route.etdMs = stampUtc({}, static_cast<int>(num(v[0], 0)), static_cast<unsigned>(num(v[1], 0)),
-                                 static_cast<unsigned>(num(v[2], 0)), static_cast<int>(num(v[3], 0)),
-                                 static_cast<int>(num(v[4], 0)), 0);
+        r.route.etdMs = stampUtc(num(v[0]), num(v[1]), num(v[2]), num(v[3]), num(v[4]), 0);
       }
       continue;
     }
@@ -552,9 +558,9 @@ std::optional<Read> readCsvPosition(const Source& src, const ImportDefaults& d) 
       r.route.name = unquote(cell(c, 0));
       const std::string t = trim(cell(c, 2));
       if (t.size() >= 19) {
-        r.route.etdMs = stampUtc({}, static_cast<int>(num(t.substr(0, 4), 0)), static_cast<unsigned>(num(t.substr(5, 2), 0)),
-                                 static_cast<unsigned>(num(t.substr(8, 2), 0)), static_cast<int>(num(t.substr(11, 2), -1)),
-                                 static_cast<int>(num(t.substr(14, 2), -1)), static_cast<int>(num(t.substr(17, 2), -1)));
+        const std::string_view u = t;
+        r.route.etdMs = stampUtc(num(u.substr(0, 4)), num(u.substr(5, 2)), num(u.substr(8, 2)), num(u.substr(11, 2)),
+                                 num(u.substr(14, 2)), num(u.substr(17, 2)));
       }
       from = 1;
     }

@@ -182,9 +182,17 @@ TEST(RouteImport, RefusesWithTheUsersSentences) {
       {"A,95,10\nB,95,11\nC,10,10\n", kImportOffGlobe},
       {"A,10,10\n", kImportNoRoute},
       {std::string("Route File Version 1.0xx") + std::string(300, '\xFF'), kImportUnknown},
+      // Found by fuzzing: a header date of out-of-range fields ("-2" as a month).
+      {"Name,,20\xB2" "6\xD3-2Route File Version 1.0,\r\nB,3.5,4.5,\r\n00:00,\r\n:,1.5\"id\": 1B,3.5,4.5,\r\n", kImportUnknown},
+      {"Name,,1999-99-99 99:99:99,\nA,1,1\nB,2,2\n", std::string_view()},
   };
   for (const auto& c : cases) {
     const ImportResult got = importRouteFile("x.csv", c.bytes, {});
+    if (c.error.empty()) {  // read, without a departure time
+      ASSERT_FALSE(got.error);
+      EXPECT_FALSE(got.route.etdMs);
+      continue;
+    }
     ASSERT_TRUE(got.error);
     EXPECT_EQ(*got.error, c.error);
   }
