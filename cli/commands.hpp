@@ -21,5 +21,6 @@ int formatsCommand(Args args);
 int clockCommand(Args args);
 int loadlineCommand(Args args);
 int editCheckCommand(Args args);
+int importCommand(Args args);
 
 }  // namespace korvanta::cli

@@ -33,6 +33,8 @@ constexpr Command kCommands[] = {
      korvanta::cli::exportCommand},
     {"edit-check", "edit-check FILE | FROM TO [VIA...]  the route editor's waypoint table and checks of a route JSON file or a planned voyage",
      korvanta::cli::editCheckCommand},
+    {"import", "import FILE [--json]     read a route file as Import does: its format, waypoints and checks (exit 2 when refused)",
+     korvanta::cli::importCommand},
     {"formats", "formats                  list the route file formats that export writes",
      korvanta::cli::formatsCommand},
     {"clock", "clock FROM TO [VIA...]   ETD and ETA in UTC and local time, clock changes and night stretches --etd ISO8601 [--speed KN] [--json]",

@@ -45,6 +45,7 @@
 // | "editChecks"         | {wpts: [EditWaypoint], orig?: Origin, etdMs?,    | [Check] (editor_json.hpp), with the     |
 // |                      |  xtdNm? (rtz.xtdNm, 2)}                          |  session's coastline and lane room      |
 // | "editSolveLocks"     | {wpts, etdMs?}                                   | {wpts, error: text | null}              |
+// | "importRoute"        | {name, dataB64, settings?, speedKn? (planned)}   | Import (import_json.hpp) | {error}      |
 // | "portSearch"         | {text, coords?: "dm"|"dms"|"dec", expanded?: [id]}| [Row], [] below 2 characters            |
 // | "port"               | {id} (merged-away ids find their port)           | Port | null                             |
 // | "portByLocode"       | {locode} (either case, spaces ignored)           | Port | null                             |
@@ -77,6 +78,7 @@
 #include <vector>
 
 #include "binding/editor_json.hpp"
+#include "binding/import_json.hpp"
 #include "binding/json_args.hpp"
 #include "editor/convert.hpp"
 #include "editor/eta_locks.hpp"
@@ -592,6 +594,14 @@ json editSolveLocksFn(State&, const json& a) {
   return {{"wpts", waypointsJson(solved.wps)}, {"error", solved.error.empty() ? json(nullptr) : json(solved.error)}};
 }
 
+json importRouteFn(State&, const json& a) {
+  const std::optional<std::string> bytes = korvanta::text::fromBase64(text(a, "dataB64"));
+  if (!bytes) return errorAnswer(std::string(exchange::kImportUnreadable));
+  const settings::Settings st = settingsArg(a);
+  const exchange::ImportDefaults defaults{st.rtz.radiusNm, st.rtz.xtdNm, numberOr(a, "speedKn", 12)};
+  return importJson(exchange::importRouteFile(text(a, "name"), *bytes, defaults));
+}
+
 json portSearchFn(State& s, const json& a) {
   const std::string input = text(a, "text");
   const geo::CoordFormat coords = geo::coordFormatOf(text(a, "coords", "dm"));
@@ -646,6 +656,7 @@ const std::unordered_map<std::string_view, Function>& functions() {
       {"editConvert", {Needs::Graph, editConvertFn}},
       {"editChecks", {Needs::Graph, editChecksFn}},
       {"editSolveLocks", {Needs::Graph, editSolveLocksFn}},
+      {"importRoute", {Needs::Graph, importRouteFn}},
       {"portSearch", {Needs::Ports, portSearchFn}},
       {"port", {Needs::Ports, portFn}},
       {"portByLocode", {Needs::Ports, portByLocodeFn}},

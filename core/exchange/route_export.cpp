@@ -161,25 +161,26 @@ RouteFile buildRouteFile(std::string_view formatId, const ExportInput& in) {
     if (in.callerName) routeName = plainFileName(*in.callerName).name;
     if (routeName.empty()) routeName = defaultBaseName("{from} - {to}", parts);
     fit.route.name = routeName;
-    file.data = writeRtz(fit.route, {in.settings.vessel.name, in.settings.vessel.mmsi});
-  } else if (formatId == "mecysRtz") {
-    file.data = writeMecysRtz(fit.route);
-  } else if (formatId == "furuno3000") {
-    file.data = writeFuruno3000Rtz(fit.route);
-  } else if (std::optional<std::string> text = writeTextRoute(formatId, fit.route, in.nowMs)) {
-    file.data = std::move(*text);
-  } else if (std::optional<std::string> xml = writeXmlRouteFormat(formatId, fit.route, in.nowMs)) {
-    file.data = std::move(*xml);
-  } else {
-    try {
-      std::optional<std::string> binary = writeBinaryRouteFormat(formatId, fit.route, in.nowMs);
-      if (binary) file.data = std::move(*binary);
-      else file.refused = fmt::format("no writer for route format \"{}\"", formatId);
-    } catch (const LayoutError& e) {
-      file.refused = e.what();
-    }
+  }
+  try {
+    std::optional<std::string> data =
+        writeRouteData(formatId, fit.route, in.nowMs, {in.settings.vessel.name, in.settings.vessel.mmsi});
+    if (data) file.data = std::move(*data);
+    else file.refused = fmt::format("no writer for route format \"{}\"", formatId);
+  } catch (const LayoutError& e) {
+    file.refused = e.what();
   }
   return file;
+}
+
+std::optional<std::string> writeRouteData(std::string_view formatId, const ExportRoute& fitted, std::int64_t nowMs,
+                                          const RtzVessel& vessel) {
+  if (formatId == "rtz") return writeRtz(fitted, vessel);
+  if (formatId == "mecysRtz") return writeMecysRtz(fitted);
+  if (formatId == "furuno3000") return writeFuruno3000Rtz(fitted);
+  if (std::optional<std::string> text = writeTextRoute(formatId, fitted, nowMs)) return text;
+  if (std::optional<std::string> xml = writeXmlRouteFormat(formatId, fitted, nowMs)) return xml;
+  return writeBinaryRouteFormat(formatId, fitted, nowMs);
 }
 
 }  // namespace korvanta::exchange

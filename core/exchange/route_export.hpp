@@ -14,6 +14,7 @@
 #include "engine/routeing.hpp"
 #include "exchange/export_route.hpp"
 #include "exchange/export_track.hpp"
+#include "exchange/rtz.hpp"
 #include "settings/settings.hpp"
 
 namespace korvanta::exchange {
@@ -54,6 +55,11 @@ ExportRoute buildExportRoute(const ExportTrack& track, const ExportInput& input)
 // The whole pipeline for one format id. An unknown id refuses with "unknown route format "{id}"";
 // fewer than two stops refuse with "Plan a voyage first.".
 RouteFile buildRouteFile(std::string_view formatId, const ExportInput& input);
+
+// The bytes of one format from a route already fitted to it; none for a format without a writer.
+// Throws LayoutError (binary_formats.hpp) when a binary layout comes out wrong.
+std::optional<std::string> writeRouteData(std::string_view formatId, const ExportRoute& fitted, std::int64_t nowMs,
+                                          const RtzVessel& vessel = {});
 
 inline constexpr std::string_view kPlanFirst = "Plan a voyage first.";
 

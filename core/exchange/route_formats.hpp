@@ -1,5 +1,7 @@
-// The route formats the planner writes, in catalogue order (menus group them by `group`), with
-// what the menus show. Formats whose writers exist are listed; the catalogue grows with them.
+// The route format catalogue: every route file the planner writes and reads, in catalogue order
+// (menus group them by `group`; import walks them in order from "mecysRtz" on), with what the
+// menus show. A format's limits are formatLimits(id) (format_limits.hpp); its reader and
+// recognition test are the import entry of the same id (import_readers.hpp).
 #pragma once
 
 #include <cstddef>

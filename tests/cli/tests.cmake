@@ -18,3 +18,19 @@ add_test(NAME cli.position.no_argument_exits_2_with_usage
 add_test(NAME cli.formats.lists_the_route_formats
   COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta> -DCMD=formats -DEXPECT_RC=0
           "-DEXPECT_OUT=rtz          .rtz   RTZ — ECDIS standard (IEC 61174)|mecysRtz|furuno3000|asciiAsym    .txt   ASCII Full with Asymmetric XTD|sam          no ext SAM Electronics|totem        .csv   TOTEM Plus" -P ${KORVANTA_CLI_CHECK})
+# Import: a third-party RTZ sample reads; the deliberately invalid one is refused with exit 2.
+set(KORVANTA_RTZ_SAMPLES ${KORVANTA_SOURCE_DATA}/reference/rtz/samples)
+add_test(NAME cli.import.reads_an_rtz_sample
+  COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta> -DCMD=import -DARG=${KORVANTA_RTZ_SAMPLES}/DefaultWaypoint.rtz
+          -DEXPECT_RC=0 "-DEXPECT_OUT=Format    mecysRtz (ECDIS MECys PM3D2)|St John's, Newfoundland, Canada|Imported 12 waypoints · 1,849 nm"
+          -P ${KORVANTA_CLI_CHECK})
+add_test(NAME cli.import.json_names_the_format
+  COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta> "-DCMD=import|--json"
+          -DARG=${KORVANTA_RTZ_SAMPLES}/RTZ1.0MandatoryElementsAndAttributes.rtz -DEXPECT_RC=0
+          "-DEXPECT_OUT=\"format\": \"rtz\"|\"dropped\": 0|\"coords\"" -P ${KORVANTA_CLI_CHECK})
+add_test(NAME cli.import.damaged_file_exits_2
+  COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta> -DCMD=import -DARG=${KORVANTA_RTZ_SAMPLES}/GeometryTypeError.rtz
+          -DEXPECT_RC=2 "-DEXPECT_ERR=Couldn't read that file: it may be damaged" -P ${KORVANTA_CLI_CHECK})
+add_test(NAME cli.import.unknown_file_exits_2
+  COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta> -DCMD=import -DARG=${CMAKE_CURRENT_LIST_FILE}
+          -DEXPECT_RC=2 "-DEXPECT_ERR=Not a route file Korvanta can read" -P ${KORVANTA_CLI_CHECK})

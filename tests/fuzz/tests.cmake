@@ -14,6 +14,9 @@ if(KORVANTA_CLANGXX14)
   # The ZIP reader, the same way (scripts/fuzz-zip SECONDS for longer runs).
   add_test(NAME fuzz.zip COMMAND ${CMAKE_SOURCE_DIR}/scripts/fuzz-zip 20 ${CMAKE_BINARY_DIR}/fuzz)
   set_tests_properties(fuzz.zip PROPERTIES TIMEOUT 300 LABELS fuzz)
+  # Route import: recognition and every reader (scripts/fuzz-import SECONDS for longer runs).
+  add_test(NAME fuzz.import COMMAND ${CMAKE_SOURCE_DIR}/scripts/fuzz-import 20 ${CMAKE_BINARY_DIR}/fuzz)
+  set_tests_properties(fuzz.import PROPERTIES TIMEOUT 300 LABELS fuzz)
 else()
   message(WARNING "clang++-14 not found: the sea-mask fuzz test is skipped (run scripts/setup)")
 endif()

@@ -7,6 +7,7 @@ import { drawChart, drawTags, hasAltLine, installLayers } from "./chart_layers";
 import { wireRouteDrag } from "./drag";
 import { buildExportMenu } from "./export_menu";
 import { buildForm, renderForm } from "./form";
+import { wireImport } from "./import_route";
 import { wirePortCard } from "./port_card";
 import { bindRoutes, current, derive } from "./routes";
 import { buildSummary, buildTabs, nextWholeHour, renderSummary, renderTabs } from "./summary";
@@ -30,6 +31,7 @@ export function startPlannerPage(app: App): void {
   buildTabs(element("routesPanel"), element("voyages"));
   buildSummary(element("voyageSummary"));
   buildExportMenu(app, element("voyageSummary"));
+  wireImport(app, element("portForm"));
   wireRouteDrag(app);
   wirePortCard(app);
 

@@ -67,6 +67,7 @@ export interface OpenRoute {
   opt: boolean;
   savedHours?: number;
   imported?: boolean;
+  importedRoute?: unknown; // what the file held (format, name, waypoints, ETD), kept for export and the editor
   edit?: unknown;
 }
 
