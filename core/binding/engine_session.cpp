@@ -82,6 +82,7 @@
 #include "editor/eta_locks.hpp"
 #include "editor/route_checks.hpp"
 #include "engine/arctic_routes.hpp"
+#include "binding/risk_zone_calls.hpp"
 #include "binding/zone_calls.hpp"
 #include "engine/graph_loader.hpp"
 #include "engine/land_check.hpp"
@@ -533,6 +534,10 @@ exchange::ExportInput exportInput(State& s, const json& a) {
   if (mask != nullptr) in.unsafe = [mask](double lat, double lon) { return engine::unsafe(*mask, lat, lon); };
   in.room = exchange::roomOf(s.routeingIndex);
   in.lanes = exchange::laneHintsOf(s.laneIndex);
+  in.zones = riskZoneIndex();
+  if (const json* off = field(a, "zoneWptsOff"); off != nullptr) {
+    for (const std::string& key : args::textsOf(*off, "zoneWptsOff")) in.zoneWptsOff.insert(key);
+  }
   return in;
 }
 
@@ -784,6 +789,7 @@ EngineSession& engineSession() {
 std::string loadData(std::string_view kind, std::string_view bytes) {
   try {
     if (std::optional<json> zones = loadZoneData(kind, bytes)) return zones->dump();
+    if (std::optional<json> zones = loadRiskZoneData(kind, bytes)) return zones->dump();
     // A reader's sentence may quote damaged input: bytes that are not UTF-8 become U+FFFD.
     return engineSession().load(kind, bytes).dump(-1, ' ', false, json::error_handler_t::replace);
   } catch (const std::exception& e) {
