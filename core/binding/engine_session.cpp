@@ -39,6 +39,8 @@
 // |                      |                                                  |  that are not UTF-8; data is then "")}  |
 // |                      |  today?: "YYYY-MM-DD", nowMs?, jrcSaves?: {name:  |  jrcKey: the counter to advance on save |
 // |                      |  count}}                                         |                                         |
+// | "exportZoneSummary"  | as "exportRoute" without format                  | text: what the zone and change-over     |
+// |                      |                                                  |  settings add to this route             |
 // | "editConvert"        | {coords, stops, speedKn, etdMs?, settings?}      | {wpts: [EditWaypoint], orig: Origin}    |
 // |                      |  (as "exportRoute")                              |  | {error: "This route can't be edited  |
 // |                      |                                                  |  here"}                                 |
@@ -648,6 +650,7 @@ const std::unordered_map<std::string_view, Function>& functions() {
       {"landPrepare", {Needs::Graph, landPrepareFn}},
       {"routeFormats", {Needs::Graph, routeFormatsFn}},
       {"exportRoute", {Needs::Graph, exportRouteFn}},
+      {"exportZoneSummary", {Needs::Graph, [](State& st, const json& a) { return json(exchange::zoneWaypointSummary(exportInput(st, a))); }}},
       {"editConvert", {Needs::Graph, editConvertFn}},
       {"editChecks", {Needs::Graph, editChecksFn}},
       {"editSolveLocks", {Needs::Graph, editSolveLocksFn}},

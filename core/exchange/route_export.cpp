@@ -107,13 +107,44 @@ TrackZoneWaypoints trackZoneWaypoints(const ExportTrack& track, const ExportInpu
   return out;
 }
 
-void insertZoneWaypoints(ExportTrack& track, const ExportInput& in, std::size_t nameChars) {
-  const TrackZoneWaypoints found = trackZoneWaypoints(track, in);
+namespace {
+
+// The inserted points of a track: zone waypoints not merged or switched off, then change-overs.
+std::vector<zones::TrackInsert> zoneInserts(const TrackZoneWaypoints& found, const ExportInput& in) {
   std::vector<zones::TrackInsert> inserts;
   for (const zones::ZoneWaypoint& w : found.zone) {
     if (!w.mergedInto && !in.zoneWptsOff.contains(w.key)) inserts.push_back({w.leg, w.lat, w.lon, w.name});
   }
   for (const zones::ChangeoverWaypoint& c : found.changeover) inserts.push_back({c.leg, c.lat, c.lon, c.name});
+  return inserts;
+}
+
+}  // namespace
+
+std::string zoneWaypointSummary(const ExportInput& in) {
+  const settings::Exp& exp = in.settings.exp;
+  if (!exp.zoneWpts && !exp.co) return "Off: the route goes out as planned.";
+  static constexpr std::pair<std::string_view, std::string_view> kLabels[] = {
+      {"eca", "ECA"}, {"special-area", "Special areas"}, {"pssa", "PSSA"}, {"hra", "HRA"}, {"war-risk", "War risk"},
+      {"warlike", "Warlike"}, {"piracy", "Piracy"}, {"vra", "VRA"}, {"corridor", "Transit corridors"}};
+  std::string labels;
+  for (const auto& [cat, label] : kLabels) {
+    if (exp.zoneWpts && std::find(exp.zoneCats.begin(), exp.zoneCats.end(), cat) != exp.zoneCats.end())
+      labels += fmt::format("{}{}", labels.empty() ? "" : ", ", label);
+  }
+  if (exp.co) labels += fmt::format("{}fuel change-over {} h", labels.empty() ? "" : ", ", exp.coH);
+  if (labels.empty()) return "No zone types chosen.";
+  std::size_t n = 0;
+  if (in.stops.size() >= 2) {
+    const ExportTrack track = buildExportTrack(trackInputOf(in, TrackKind::Rtz));
+    n = zoneInserts(trackZoneWaypoints(track, in), in).size();
+  }
+  if (n == 0) return labels + " · none on this route.";
+  return fmt::format("{} · adds {} waypoint{}.", labels, n, n == 1 ? "" : "s");
+}
+
+void insertZoneWaypoints(ExportTrack& track, const ExportInput& in, std::size_t nameChars) {
+  const std::vector<zones::TrackInsert> inserts = zoneInserts(trackZoneWaypoints(track, in), in);
   if (inserts.empty()) return;
   zones::InsertedTrack t = zones::insertTrackPoints(track.pts, track.geo, inserts);
   std::map<int, std::string> names;

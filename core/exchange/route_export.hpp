@@ -57,6 +57,12 @@ struct TrackZoneWaypoints {
 };
 TrackZoneWaypoints trackZoneWaypoints(const ExportTrack& track, const ExportInput& input);
 
+// The export setting's summary for the RTZ track of the input: "<labels> · adds <n> waypoint(s).",
+// "<labels> · none on this route.", "No zone types chosen." or "Off: the route goes out as
+// planned." (labels "ECA", "Special areas", "PSSA", "HRA", "War risk", "Warlike", "Piracy", "VRA",
+// "Transit corridors", joined with ", "); change-over waypoints count among those added.
+std::string zoneWaypointSummary(const ExportInput& input);
+
 // Inserts the zone waypoints that are not merged or switched off, then the change-over ones,
 // into the track (stop names win over inserted names at one point; inserted names fitted to
 // `nameChars` when it is not 0).
