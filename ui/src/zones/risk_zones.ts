@@ -146,7 +146,7 @@ export function startRiskZones(app: App): void {
       info = call<Info>("riskZoneInfo");
       visible = readCats(new Set(info.categories.map((c) => c.id)));
       if (map.isStyleLoaded()) install();
-      else map.once("load", install);
+      else map.once("idle", install);
       state = "loaded";
       routeCache = null;
       refresh();
@@ -317,8 +317,6 @@ export function startRiskZones(app: App): void {
   });
   map.on("mouseout", () => popup.remove());
 
-  // Read in idle time 2.5 s after the chart loads.
-  const later = () => setTimeout(() => ("requestIdleCallback" in window ? window.requestIdleCallback(() => void load(), { timeout: 2000 }) : void load()), 2500);
-  if (map.loaded()) later();
-  else map.once("load", later);
+  // Read in idle time 2.5 s after the chart has loaded (the page starts this module after that).
+  setTimeout(() => ("requestIdleCallback" in window ? window.requestIdleCallback(() => void load(), { timeout: 2000 }) : void load()), 2500);
 }
