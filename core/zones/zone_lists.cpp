@@ -106,7 +106,8 @@ std::vector<ZoneRow> groupRows(const RiskZoneSet& set, std::string_view group, Z
 std::string rowDistance(double nm, geo::DistanceUnit unit) {
   const double v = unit == geo::DistanceUnit::Km ? nm / kNmPerKm : nm;
   if (v < 1) return "< 1";
-  return geo::distanceText(nm, unit).substr(0, geo::distanceText(nm, unit).find(' '));
+  const std::string text = geo::distanceText(nm, unit);  // "1,234 nm": the number without its unit
+  return text.substr(0, text.find(' '));
 }
 
 std::string rowAccessibleEnding(double nm, geo::DistanceUnit unit) {

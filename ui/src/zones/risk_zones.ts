@@ -206,8 +206,15 @@ export function startRiskZones(app: App): void {
     });
     const list = el("div", { class: "rz-list", role: "list", "aria-label": HEADINGS[s] });
     const open = expanded.has(key);
-    const rows = s === "route" && g.rows.length > 5 && !open ? g.rows.slice(0, 4) : g.rows;
-    for (const r of rows) list.append(rowEl(r));
+    if (s === "route") {
+      for (const r of g.rows.length > 5 && !open ? g.rows.slice(0, 4) : g.rows) list.append(rowEl(r));
+    } else {
+      // Other scopes: the rows under a collapsible header per category.
+      for (const c of cats) {
+        const of = g.rows.filter((r) => r.full === c.full);
+        if (of.length > 0) list.append(el("details", { class: "rz-cat", open: true }, el("summary", {}, `${c.full} (${of.length})`), ...of.map(rowEl)));
+      }
+    }
     if (s === "route" && g.rows.length > 5) {
       const more = el("button", { type: "button", class: "rz-more" }, open ? "Show fewer" : `${g.rows.length - 4} more on this route`);
       more.addEventListener("click", () => {
@@ -234,12 +241,25 @@ export function startRiskZones(app: App): void {
         ),
       );
     }
+    if (key === "env" && s !== "world" && g.count > 0) {
+      const all = el("button", { type: "button", class: "rz-more", id: "zoneSeeAll" }, `See ${g.count} area${g.count === 1 ? "" : "s"}`);
+      all.addEventListener("click", () => {
+        expanded.add(key);
+        document.getElementById("zoneGroupEnv")?.querySelector(".rz-list")?.scrollIntoView({ block: "nearest" });
+        render();
+      });
+      parts.push(all);
+    }
     if (g.rows.length > 0) parts.push(el("h4", { class: "rz-heading" }, HEADINGS[s]), list);
     return el("div", { class: "rz-group", id: key === "sec" ? "zoneGroupSec" : "zoneGroupEnv" }, ...parts);
   };
 
-  const tileEl = (label: string, t: Tile, tone: string) =>
-    el("div", { class: `rz-tile tone-${tone}`, role: "listitem", "data-tone": tone }, el("b", {}, String(t.count)), el("span", { class: "rz-tile-label" }, label), el("span", { class: "rz-tile-text" }, t.text));
+  // A tile opens its group.
+  const tileEl = (label: string, t: Tile, tone: string, group: string) => {
+    const tile = el("button", { type: "button", class: `rz-tile tone-${tone}`, role: "listitem", "data-tone": tone }, el("b", {}, String(t.count)), el("span", { class: "rz-tile-label" }, label), el("span", { class: "rz-tile-text" }, t.text));
+    tile.addEventListener("click", () => document.getElementById(group)?.scrollIntoView({ block: "start", behavior: "smooth" }));
+    return tile;
+  };
 
   function render(): void {
     if (state !== "loaded" || !info) {
@@ -270,7 +290,7 @@ export function startRiskZones(app: App): void {
     }
     if (route) {
       const a = routeAnswer(route);
-      tiles.replaceChildren(tileEl("Piracy & security", a.tiles.sec, a.tiles.sec.tone), tileEl("Environment", a.tiles.env, a.tiles.env.count > 0 ? "info" : "ok"));
+      tiles.replaceChildren(tileEl("Piracy & security", a.tiles.sec, a.tiles.sec.tone, "zoneGroupSec"), tileEl("Environment", a.tiles.env, a.tiles.env.count > 0 ? "info" : "ok", "zoneGroupEnv"));
       tiles.hidden = false;
     } else {
       tiles.hidden = true;
