@@ -196,7 +196,7 @@ export function startRiskZones(app: App): void {
     return b;
   };
 
-  const groupEl = (key: "sec" | "env", title: string, g: Group, s: Scope, answer: RouteAnswer | null) => {
+  const groupEl = (key: "sec" | "env", title: string, g: Group, s: Scope, answer: RouteAnswer | null, onRoute: RouteAnswer | null) => {
     const cats = (info?.categories ?? []).filter((c) => c.group === key);
     const chips = cats.map((c) => {
       const on = visible.includes(c.id);
@@ -225,7 +225,8 @@ export function startRiskZones(app: App): void {
       list.append(more);
     }
     const parts: (HTMLElement | null)[] = [
-      el("h3", { class: "rz-group-title" }, title, el("span", { class: "rz-badge", "data-group": key }, String(g.count))),
+      // The badge counts the group's zones on the route, whatever the scope of the list.
+      el("h3", { class: "rz-group-title" }, title, onRoute ? el("span", { class: "rz-badge", "data-group": key }, String(onRoute[key].count)) : null),
       el("div", { class: "rz-chips" }, ...chips),
       el("p", { class: "rz-sentence", "data-group": key }, g.sentence),
     ];
@@ -288,14 +289,15 @@ export function startRiskZones(app: App): void {
       args.point = spot ?? { lat: c.lat, lon: c.lng };
       ({ sec, env } = call<{ sec: Group; env: Group }>("zoneGroups", args));
     }
-    if (route) {
-      const a = routeAnswer(route);
+    const onRoute = route ? routeAnswer(route) : null;
+    if (onRoute) {
+      const a = onRoute;
       tiles.replaceChildren(tileEl("Piracy & security", a.tiles.sec, a.tiles.sec.tone, "zoneGroupSec"), tileEl("Environment", a.tiles.env, a.tiles.env.count > 0 ? "info" : "ok", "zoneGroupEnv"));
       tiles.hidden = false;
     } else {
       tiles.hidden = true;
     }
-    body.replaceChildren(groupEl("sec", "Piracy & security", sec, s, answer), groupEl("env", "Environment", env, s, answer));
+    body.replaceChildren(groupEl("sec", "Piracy & security", sec, s, answer, onRoute), groupEl("env", "Environment", env, s, answer, onRoute));
   }
 
   let current: Readonly<PlannerState>;
