@@ -20,6 +20,7 @@ int exportCommand(Args args);
 int formatsCommand(Args args);
 int clockCommand(Args args);
 int loadlineCommand(Args args);
+int zonesCommand(Args args);
 int editCheckCommand(Args args);
 int importCommand(Args args);
 

@@ -3,13 +3,16 @@
 //
 //   korvanta export FROM TO [VIA…] --format ID [--out FILE|-] [--speed KN] [--etd ISO8601]
 //                   [--avoid NAME]… [--allow-arctic] [--graph FILE] [--ports FILE] [--mask FILE]
-//                   [--land FILE] [--routeing FILE]
+//                   [--land FILE] [--routeing FILE] [--zones FILE] [--changeover HOURS]
 //   korvanta formats
 //
 // Without --out the file is written to the current folder under its default name (the pattern
-// "{from} - {to}"); "-" writes it to standard output. The notes of the export go to stderr.
+// "{from} - {to}"); "-" writes it to standard output. ECA and HRA entry/exit waypoints are inserted
+// from the zone table; --changeover H (1…24) adds a fuel change-over waypoint H hours before each
+// ECA entry. The notes of the export go to stderr.
 // Exit status: 0 written, 1 data unreadable, no route, a refused file or a write failure,
 // 2 bad usage, an unknown stop, passage or format.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -33,7 +36,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: korvanta export FROM TO [VIA...] --format ID [--out FILE|-] [--speed KN] [--etd ISO8601]\n"
     "                       [--avoid NAME]... [--allow-arctic] [--graph FILE] [--ports FILE] [--mask FILE]\n"
-    "                       [--land FILE] [--routeing FILE]\n";
+    "                       [--land FILE] [--routeing FILE] [--zones FILE] [--changeover HOURS]\n";
 
 // Written whole beside the target, then renamed into place.
 bool writeFile(const std::filesystem::path& path, const std::string& data, std::string& error) {
@@ -79,11 +82,19 @@ int formatsCommand(Args args) {
 
 int exportCommand(Args args) {
   PlanOptions o;
-  const bool parsed = parsePlanOptions("export", args, o, {"--format", "--out"});
+  const bool parsed = parsePlanOptions("export", args, o, {"--format", "--out", "--zones", "--changeover"});
   if (!parsed || !o.extra.contains("--format")) {
     if (parsed) std::fputs("korvanta export: --format is needed (see korvanta formats)\n", stderr);
     std::fputs(kUsage, stderr);
     return 2;
+  }
+  if (const auto co = o.extra.find("--changeover"); co != o.extra.end()) {
+    const std::string& h = co->second;
+    if (h.empty() || h.size() > 2 || !std::all_of(h.begin(), h.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        std::stoi(h) < 1 || std::stoi(h) > 24) {
+      std::fprintf(stderr, "korvanta export: --changeover takes whole hours from 1 to 24, not '%s'\n", h.c_str());
+      return 2;
+    }
   }
   int status = 0;
   std::optional<PlannedVoyage> planned = planVoyage("export", o, status, true);

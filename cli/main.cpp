@@ -41,6 +41,8 @@ constexpr Command kCommands[] = {
      korvanta::cli::clockCommand},
     {"loadline", "loadline FROM TO [VIA...] load-line zone and season at departure, arrival and along the track --etd ISO8601",
      korvanta::cli::loadlineCommand},
+    {"zones", "zones FROM TO [VIA...]    risk and environmental zones on the route, with the distance inside",
+     korvanta::cli::zonesCommand},
 };
 
 void printUsage(std::FILE* out) {

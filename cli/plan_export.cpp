@@ -35,6 +35,17 @@ exchange::ExportInput planExportInput(const char* command, const PlannedVoyage& 
   } else {
     std::fprintf(stderr, "korvanta %s: %s (%s)\n", command, engine::kRouteingUnavailable.data(), routeing.note.c_str());
   }
+  const auto zoneFile = o.extra.find("--zones");
+  const RiskZoneLoad zoneTable = readRiskZoneTable(zoneFile == o.extra.end() ? std::nullopt : std::optional(zoneFile->second));
+  if (zoneTable.set) {
+    in.zones = std::make_shared<const zones::ZoneCrossingIndex>(zoneTable.set);
+  } else {
+    std::fprintf(stderr, "korvanta %s: zone table unavailable, no zone waypoints (%s)\n", command, zoneTable.note.c_str());
+  }
+  if (const auto co = o.extra.find("--changeover"); co != o.extra.end()) {
+    in.settings.exp.co = true;
+    in.settings.exp.coH = std::stoi(co->second);
+  }
   return in;
 }
 

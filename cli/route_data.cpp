@@ -65,6 +65,27 @@ std::optional<std::filesystem::path> dataFileBesideProgram(const char* name) {
   return std::nullopt;
 }
 
+RiskZoneLoad readRiskZoneTable(const std::optional<std::string>& file) {
+  RiskZoneLoad out;
+  const std::optional<std::filesystem::path> path = file ? std::filesystem::path(*file) : dataFileBesideProgram("zones.json");
+  if (!path) {
+    out.note = "no zones.json found";
+    return out;
+  }
+  const std::optional<std::string> bytes = readFileBytes(*path);
+  if (!bytes) {
+    out.note = "cannot read " + path->string();
+    return out;
+  }
+  zones::RiskZoneRead r = zones::readRiskZones(*bytes);
+  if (!r.error.empty()) {
+    out.note = r.error;
+    return out;
+  }
+  out.set = std::make_shared<const zones::RiskZoneSet>(std::move(r.set));
+  return out;
+}
+
 RouteingLoad readRouteing(const std::optional<std::string>& file) {
   RouteingLoad out;
   const std::optional<std::filesystem::path> path =

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "engine/routeing.hpp"
 #include "engine/sea_mask.hpp"
 #include "voyage/ports.hpp"
+#include "zones/risk_zones.hpp"
 
 namespace korvanta::cli {
 
@@ -33,6 +35,14 @@ struct RouteingLoad {
   std::string note;
 };
 RouteingLoad readRouteing(const std::optional<std::string>& file);
+
+// The risk-zone table: the named file, else zones.json beside the program. `note` says why there
+// is none (empty when read).
+struct RiskZoneLoad {
+  std::shared_ptr<const zones::RiskZoneSet> set;
+  std::string note;
+};
+RiskZoneLoad readRiskZoneTable(const std::optional<std::string>& file);
 
 // The first of <exe dir>/../data/<name> and <exe dir>/data/<name> that exists.
 std::optional<std::filesystem::path> dataFileBesideProgram(const char* name);

@@ -9,6 +9,7 @@
 
 #include "binding/engine_session.hpp"
 #include "binding/json_args.hpp"
+#include "binding/risk_zone_calls.hpp"
 #include "binding/voyage_calls.hpp"
 #include "binding/zone_calls.hpp"
 #include "geo/coord_text.hpp"
@@ -139,6 +140,8 @@ std::string call(std::string_view requestJson) {
     if (std::optional<json> answer = voyageAnswer(fn, request)) return answer->dump();
     // Time zones, night, the ship's clock and load lines (zone_calls.hpp).
     if (std::optional<json> answer = zoneAnswer(fn, request)) return answer->dump();
+    // Risk and environmental zones (risk_zone_calls.hpp).
+    if (std::optional<json> answer = riskZoneAnswer(fn, request)) return answer->dump();
     // The engine session's functions (routing, ports) answer for themselves.
     if (std::optional<json> answer = engineSession().answer(fn, request))
       return answer->dump(-1, ' ', false, json::error_handler_t::replace);

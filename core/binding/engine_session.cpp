@@ -39,6 +39,8 @@
 // |                      |                                                  |  that are not UTF-8; data is then "")}  |
 // |                      |  today?: "YYYY-MM-DD", nowMs?, jrcSaves?: {name:  |  jrcKey: the counter to advance on save |
 // |                      |  count}}                                         |                                         |
+// | "exportZoneSummary"  | as "exportRoute" without format                  | text: what the zone and change-over     |
+// |                      |                                                  |  settings add to this route             |
 // | "editConvert"        | {coords, stops, speedKn, etdMs?, settings?}      | {wpts: [EditWaypoint], orig: Origin}    |
 // |                      |  (as "exportRoute")                              |  | {error: "This route can't be edited  |
 // |                      |                                                  |  here"}                                 |
@@ -84,6 +86,7 @@
 #include "editor/eta_locks.hpp"
 #include "editor/route_checks.hpp"
 #include "engine/arctic_routes.hpp"
+#include "binding/risk_zone_calls.hpp"
 #include "binding/zone_calls.hpp"
 #include "engine/graph_loader.hpp"
 #include "engine/land_check.hpp"
@@ -535,6 +538,10 @@ exchange::ExportInput exportInput(State& s, const json& a) {
   if (mask != nullptr) in.unsafe = [mask](double lat, double lon) { return engine::unsafe(*mask, lat, lon); };
   in.room = exchange::roomOf(s.routeingIndex);
   in.lanes = exchange::laneHintsOf(s.laneIndex);
+  in.zones = riskZoneIndex();
+  if (const json* off = field(a, "zoneWptsOff"); off != nullptr) {
+    for (const std::string& key : args::textsOf(*off, "zoneWptsOff")) in.zoneWptsOff.insert(key);
+  }
   return in;
 }
 
@@ -653,6 +660,7 @@ const std::unordered_map<std::string_view, Function>& functions() {
       {"landPrepare", {Needs::Graph, landPrepareFn}},
       {"routeFormats", {Needs::Graph, routeFormatsFn}},
       {"exportRoute", {Needs::Graph, exportRouteFn}},
+      {"exportZoneSummary", {Needs::Graph, [](State& st, const json& a) { return json(exchange::zoneWaypointSummary(exportInput(st, a))); }}},
       {"editConvert", {Needs::Graph, editConvertFn}},
       {"editChecks", {Needs::Graph, editChecksFn}},
       {"editSolveLocks", {Needs::Graph, editSolveLocksFn}},
@@ -795,6 +803,7 @@ EngineSession& engineSession() {
 std::string loadData(std::string_view kind, std::string_view bytes) {
   try {
     if (std::optional<json> zones = loadZoneData(kind, bytes)) return zones->dump();
+    if (std::optional<json> zones = loadRiskZoneData(kind, bytes)) return zones->dump();
     // A reader's sentence may quote damaged input: bytes that are not UTF-8 become U+FFFD.
     return engineSession().load(kind, bytes).dump(-1, ' ', false, json::error_handler_t::replace);
   } catch (const std::exception& e) {

@@ -78,4 +78,18 @@ inline std::vector<std::string> texts(const json& args, const char* key) {
   return v != nullptr ? textsOf(*v, key) : std::vector<std::string>{};
 }
 
+// A list of [lon, lat] (a line as the chart draws it).
+inline std::vector<geo::LonLat> coordList(const json& a, const char* key) {
+  const json* v = field(a, key);
+  if (v == nullptr || !v->is_array()) throw std::invalid_argument(std::string(key) + " must be a list of [lon, lat]");
+  std::vector<geo::LonLat> out;
+  out.reserve(v->size());
+  for (const json& p : *v) {
+    if (!p.is_array() || p.size() < 2 || !p[0].is_number() || !p[1].is_number())
+      throw std::invalid_argument(std::string(key) + " must be a list of [lon, lat]");
+    out.push_back(geo::LonLat{p[0].get<double>(), p[1].get<double>()});
+  }
+  return out;
+}
+
 }  // namespace korvanta::binding::args

@@ -60,6 +60,7 @@ using args::flag;
 using args::number;
 using args::optionalNumber;
 using args::text;
+using args::coordList;
 
 constexpr std::array<std::string_view, 9> kPalette = {"#e76f51", "#2a9d8f", "#4d7cfe", "#e9c46a", "#9b5de5",
                                                       "#43aa8b", "#f3722c", "#577590", "#d94f70"};
@@ -76,19 +77,6 @@ std::optional<std::int64_t> optionalInstant(const json& a, const char* key) {
   const std::optional<double> v = optionalNumber(a, key);
   if (!v) return std::nullopt;
   return static_cast<std::int64_t>(std::llround(*v));
-}
-
-std::vector<geo::LonLat> coordList(const json& a, const char* key) {
-  const json* v = field(a, key);
-  if (v == nullptr || !v->is_array()) throw std::invalid_argument(std::string(key) + " must be a list of [lon, lat]");
-  std::vector<geo::LonLat> out;
-  out.reserve(v->size());
-  for (const json& p : *v) {
-    if (!p.is_array() || p.size() < 2 || !p[0].is_number() || !p[1].is_number())
-      throw std::invalid_argument(std::string(key) + " must be a list of [lon, lat]");
-    out.push_back(geo::LonLat{p[0].get<double>(), p[1].get<double>()});
-  }
-  return out;
 }
 
 json coordsJson(const std::vector<geo::LonLat>& line) {

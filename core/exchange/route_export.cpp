@@ -88,6 +88,79 @@ TrackInput trackInputOf(const ExportInput& in, TrackKind kind) {
   return t;
 }
 
+TrackZoneWaypoints trackZoneWaypoints(const ExportTrack& track, const ExportInput& in) {
+  TrackZoneWaypoints out;
+  if (!in.zones) return out;
+  const settings::Exp& exp = in.settings.exp;
+  std::set<std::string> cats;
+  if (exp.zoneWpts) {
+    for (const std::string& c : exp.zoneCats) {
+      if (zones::waypointPriority(c) < static_cast<int>(std::size(zones::kWaypointPriority))) cats.insert(c);
+    }
+    out.zone = zones::zoneWaypoints(*in.zones, track.pts, track.geo, cats);
+  }
+  if (exp.co) {
+    const std::vector<zones::ZoneWaypoint> entries =
+        cats.contains("eca") ? out.zone : zones::zoneWaypoints(*in.zones, track.pts, track.geo, {"eca"});
+    out.changeover = zones::changeoverWaypoints(entries, track.pts, track.geo, in.speedKn, exp.coH);
+  }
+  return out;
+}
+
+namespace {
+
+// The inserted points of a track: zone waypoints not merged or switched off, then change-overs.
+std::vector<zones::TrackInsert> zoneInserts(const TrackZoneWaypoints& found, const ExportInput& in) {
+  std::vector<zones::TrackInsert> inserts;
+  for (const zones::ZoneWaypoint& w : found.zone) {
+    if (!w.mergedInto && !in.zoneWptsOff.contains(w.key)) inserts.push_back({w.leg, w.lat, w.lon, w.name});
+  }
+  for (const zones::ChangeoverWaypoint& c : found.changeover) inserts.push_back({c.leg, c.lat, c.lon, c.name});
+  return inserts;
+}
+
+}  // namespace
+
+std::string zoneWaypointSummary(const ExportInput& in) {
+  const settings::Exp& exp = in.settings.exp;
+  if (!exp.zoneWpts && !exp.co) return "Off: the route goes out as planned.";
+  static constexpr std::pair<std::string_view, std::string_view> kLabels[] = {
+      {"eca", "ECA"}, {"special-area", "Special areas"}, {"pssa", "PSSA"}, {"hra", "HRA"}, {"war-risk", "War risk"},
+      {"warlike", "Warlike"}, {"piracy", "Piracy"}, {"vra", "VRA"}, {"corridor", "Transit corridors"}};
+  std::string labels;
+  for (const auto& [cat, label] : kLabels) {
+    if (exp.zoneWpts && std::find(exp.zoneCats.begin(), exp.zoneCats.end(), cat) != exp.zoneCats.end())
+      labels += fmt::format("{}{}", labels.empty() ? "" : ", ", label);
+  }
+  if (exp.co) labels += fmt::format("{}fuel change-over {} h", labels.empty() ? "" : ", ", exp.coH);
+  if (labels.empty()) return "No zone types chosen.";
+  std::size_t n = 0;
+  if (in.stops.size() >= 2) {
+    const ExportTrack track = buildExportTrack(trackInputOf(in, TrackKind::Rtz));
+    n = zoneInserts(trackZoneWaypoints(track, in), in).size();
+  }
+  if (n == 0) return labels + " · none on this route.";
+  return fmt::format("{} · adds {} waypoint{}.", labels, n, n == 1 ? "" : "s");
+}
+
+void insertZoneWaypoints(ExportTrack& track, const ExportInput& in, std::size_t nameChars) {
+  const std::vector<zones::TrackInsert> inserts = zoneInserts(trackZoneWaypoints(track, in), in);
+  if (inserts.empty()) return;
+  zones::InsertedTrack t = zones::insertTrackPoints(track.pts, track.geo, inserts);
+  std::map<int, std::string> names;
+  for (const auto& [at, name] : track.names) names[t.oldToNew[static_cast<std::size_t>(at)]] = name;
+  std::map<int, std::string> added;
+  for (const auto& [at, name] : track.added) added[t.oldToNew[static_cast<std::size_t>(at)]] = name;
+  for (auto& [at, name] : t.named) {
+    if (!names.contains(at) && !added.contains(at)) added[at] = nameChars > 0 ? shortenedName(name, nameChars) : name;
+  }
+  for (int& s : track.stopPts) s = t.oldToNew[static_cast<std::size_t>(s)];
+  track.pts = std::move(t.pts);
+  track.geo = std::move(t.kinds);
+  track.names = std::move(names);
+  track.added = std::move(added);
+}
+
 RoomFn roomOf(std::shared_ptr<const engine::RouteingIndex> index) {
   if (!index) return {};
   return [index = std::move(index)](geo::LatLon from, geo::LatLon to, bool gc) { return index->room(from, to, gc); };
@@ -141,7 +214,8 @@ RouteFile buildRouteFile(std::string_view formatId, const ExportInput& in) {
   // Track, record, fitting.
   TrackInput t = trackInputOf(in, formatId == "rtz" ? TrackKind::Rtz : TrackKind::List);
   t.nameChars = format->trackNameChars;
-  const ExportTrack track = buildExportTrack(t);
+  ExportTrack track = buildExportTrack(t);
+  insertZoneWaypoints(track, in, t.nameChars);
   if (!in.land && in.landNote) file.notes.push_back(*in.landNote);
   ExportRoute route = buildExportRoute(track, in);
   if (formatId == "gpx") {  // not fitted: a plain GPX route carries no limits

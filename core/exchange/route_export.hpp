@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "exchange/export_track.hpp"
 #include "exchange/rtz.hpp"
 #include "settings/settings.hpp"
+#include "zones/zone_waypoints.hpp"
 
 namespace korvanta::exchange {
 
@@ -43,7 +45,29 @@ struct ExportInput {
   PositionTest unsafe;
   LaneHints lanes;
   RoomFn room;                     // empty: XTD is not held to traffic lanes
+  // The zone table's crossing index; none: no zone or change-over waypoints.
+  std::shared_ptr<const zones::ZoneCrossingIndex> zones;
+  std::set<std::string> zoneWptsOff;  // keys of zone waypoints the user switched off
 };
+
+// The zone waypoints (exp.zoneWpts, exp.zoneCats) and change-over waypoints (exp.co, exp.coH,
+// at the planned speed) of a track, found with the input's zone index.
+struct TrackZoneWaypoints {
+  std::vector<zones::ZoneWaypoint> zone;       // merged ones included
+  std::vector<zones::ChangeoverWaypoint> changeover;
+};
+TrackZoneWaypoints trackZoneWaypoints(const ExportTrack& track, const ExportInput& input);
+
+// The export setting's summary for the RTZ track of the input: "<labels> · adds <n> waypoint(s).",
+// "<labels> · none on this route.", "No zone types chosen." or "Off: the route goes out as
+// planned." (labels "ECA", "Special areas", "PSSA", "HRA", "War risk", "Warlike", "Piracy", "VRA",
+// "Transit corridors", joined with ", "); change-over waypoints count among those added.
+std::string zoneWaypointSummary(const ExportInput& input);
+
+// Inserts the zone waypoints that are not merged or switched off, then the change-over ones,
+// into the track (stop names win over inserted names at one point; inserted names fitted to
+// `nameChars` when it is not 0).
+void insertZoneWaypoints(ExportTrack& track, const ExportInput& input, std::size_t nameChars);
 
 // The track input of the voyage for one kind of export track (the settings' tolerance and XTD).
 TrackInput trackInputOf(const ExportInput& input, TrackKind kind);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -96,6 +97,101 @@ std::string writeLoadLineJson(const json& source, int decimals) {
         out += ",\"to\":";
         appendJsonString(out, period.at("to").get<std::string>());
         out += '}';
+      }
+      out += ']';
+    }
+    out += '}';
+  }
+  out += "]}\n";
+  return out;
+}
+
+std::string writeRiskZoneJson(const std::vector<json>& sources, const RiskZoneHeader& header, int decimals) {
+  static constexpr std::string_view kCategories[] = {"eca", "speed-zone", "hfo-ban", "scrubber-ban", "special-area", "pssa",
+                                                     "hra", "piracy", "war-risk", "warlike", "vra", "corridor"};
+  const auto order = [](const std::string& c) {
+    for (std::size_t i = 0; i < std::size(kCategories); ++i) {
+      if (kCategories[i] == c) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  struct Entry {
+    int order;
+    std::string id;
+    const json* feature;
+  };
+  std::vector<Entry> entries;
+  std::set<std::string> ids, instruments;
+  for (const json& source : sources) {
+    for (const json& f : source.at("features")) {
+      const json& p = f.at("properties");
+      const std::string id = p.value("id", "");
+      const std::string what = "zone feature '" + id + "'";
+      for (const char* key : {"id", "label", "category", "source"}) {
+        if (!p.contains(key) || !p[key].is_string() || p[key].get<std::string>().empty())
+          throw std::runtime_error(what + " lacks " + key);
+      }
+      const int o = order(p["category"].get<std::string>());
+      if (o < 0) throw std::runtime_error(what + " has an unknown category '" + p["category"].get<std::string>() + "'");
+      if (!ids.insert(id).second) throw std::runtime_error(what + " appears twice");
+      instruments.insert(p["source"].get<std::string>());
+      entries.push_back({o, id, &f});
+    }
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.order != b.order ? a.order < b.order : a.id < b.id; });
+  std::string out = "{\"generatedAt\":";
+  appendJsonString(out, header.generatedAt);
+  out += ",\"checkedAt\":";
+  appendJsonString(out, header.checkedAt);
+  out += ",\"zones\":" + std::to_string(entries.size()) + ",\"listed\":" + std::to_string(header.listed) + ",\"credit\":";
+  appendJsonString(out, header.credit);
+  out += ",\"instruments\":[";
+  bool first = true;
+  for (const std::string& s : instruments) {
+    if (!first) out += ',';
+    first = false;
+    appendJsonString(out, s);
+  }
+  out += "],\"list\":[";
+  std::size_t vertices = 0;
+  first = true;
+  for (const Entry& e : entries) {
+    const json& p = e.feature->at("properties");
+    json scratch;
+    const json& polys = multiPolygonOf(e.feature->at("geometry"), scratch, "zone feature '" + e.id + "'");
+    json outlines = json::array();
+    for (const json& poly : polys) outlines.push_back(json::array({poly.at(0)}));  // the sources have no holes
+    // One outline per polygon: [[[ring]]] written, "[[" and "]]" taken off.
+    std::string flat = "[";
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+      std::string one;
+      appendPolys(one, json::array({outlines[i]}), decimals, vertices);
+      if (i > 0) flat += ',';
+      flat.append(one, 2, one.size() - 4);
+    }
+    flat += ']';
+    out += first ? "{\"id\":" : ",{\"id\":";
+    first = false;
+    appendJsonString(out, e.id);
+    for (const char* key : {"label", "category"}) {
+      out += std::string(",\"") + key + "\":";
+      appendJsonString(out, p[key].get<std::string>());
+    }
+    out += ",\"rings\":" + flat + ",\"source\":";
+    appendJsonString(out, p["source"].get<std::string>());
+    for (const char* key : {"effective", "note"}) {
+      if (p.contains(key) && p[key].is_string() && !p[key].get<std::string>().empty()) {
+        out += std::string(",\"") + key + "\":";
+        appendJsonString(out, p[key].get<std::string>());
+      }
+    }
+    if (p.contains("annexes") && p["annexes"].is_array() && !p["annexes"].empty()) {
+      out += ",\"annexes\":[";
+      bool firstAnnex = true;
+      for (const json& a : p["annexes"]) {
+        if (!firstAnnex) out += ',';
+        firstAnnex = false;
+        appendJsonString(out, a.get<std::string>());
       }
       out += ']';
     }

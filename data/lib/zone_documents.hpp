@@ -18,6 +18,19 @@ namespace korvanta::databuild {
 // feature that lacks a field or a (Multi)Polygon.
 std::string writeLoadLineJson(const nlohmann::json& source, int decimals);
 
+// The risk-zone table "zones.json" from the zone sources (GeoJSON FeatureCollections whose
+// features carry `id`, `label`, `category`, `source` and optionally `effective`, `note`,
+// `annexes`): {generatedAt, checkedAt, zones: count, listed, credit, instruments: [distinct
+// sources, sorted], list: [{id, label, category, rings, source, effective?, note?, annexes?}]},
+// in category order then id; each polygon's outline is one ring, coordinates rounded to
+// `decimals`. Throws std::runtime_error naming a feature that lacks a field, has an unknown
+// category or repeats an id.
+struct RiskZoneHeader {
+  std::string generatedAt, checkedAt, credit;
+  int listed = 76;
+};
+std::string writeRiskZoneJson(const std::vector<nlohmann::json>& sources, const RiskZoneHeader& header, int decimals);
+
 // One line of tzdata's zone1970.tab: the countries (ISO 3166-1 alpha-2) a zone covers, the
 // position of its principal place, and the comment that tells apart zones of one country.
 struct TabZone {

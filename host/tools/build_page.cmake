@@ -24,7 +24,7 @@ foreach(asset ${assets})
   file(COPY ${DATA_ROOT}/data/${asset} DESTINATION ${STAGING}/data)
 endforeach()
 # The zone layers' files: a page without them shows those layers empty.
-foreach(asset timezones.json loadline.json)
+foreach(asset timezones.json loadline.json zones.json)
   if(EXISTS ${DATA_ROOT}/data/${asset})
     file(COPY ${DATA_ROOT}/data/${asset} DESTINATION ${STAGING}/data)
   endif()

@@ -280,3 +280,38 @@ TEST(ExportRoute, XtdIsHeldToTheLaneRoom) {
 
 }  // namespace
 }  // namespace korvanta::exchange
+
+namespace korvanta::exchange {
+namespace {
+
+// An ECA box from 1°E to 2°E across the equator; the route runs 0°E → 3°E at 12 kn.
+TEST(RouteFile, ZoneAndChangeoverWaypointsInEveryFormat) {
+  auto set = std::make_shared<zones::RiskZoneSet>();
+  set->zones.push_back(zones::makeRiskZone("eca-nseca", "North Sea", "eca", {{{1, -1}, {2, -1}, {2, 1}, {1, 1}, {1, -1}}}));
+  ExportInput in = inputOf({{0, 0}, {0, 3}});
+  in.zones = std::make_shared<const zones::ZoneCrossingIndex>(set);
+  in.settings.exp.co = true;
+  in.settings.exp.coH = 2;
+  const RouteFile rtz = buildRouteFile("rtz", in);
+  ASSERT_FALSE(rtz.refused);
+  EXPECT_TRUE(validates(rtz.data));
+  for (const char* name : {"name=\"C/O-NSEA\"", "name=\"ECA-IN NSEA\"", "name=\"ECA-OUT NSEA\""})
+    EXPECT_NE(rtz.data.find(name), std::string::npos) << name << "\n" << rtz.data;
+  EXPECT_LT(rtz.data.find("C/O-NSEA"), rtz.data.find("ECA-IN NSEA"));
+  const RouteFile gpx = buildRouteFile("gpx", in);
+  EXPECT_NE(gpx.data.find("ECA-IN NSEA"), std::string::npos);
+  EXPECT_EQ(zoneWaypointSummary(in), "ECA, HRA, fuel change-over 2 h · adds 3 waypoints.");
+  in.zoneWptsOff = {"eca-nseca:out:1"};
+  EXPECT_EQ(buildRouteFile("rtz", in).data.find("ECA-OUT NSEA"), std::string::npos);
+  in.settings.exp.co = false;
+  in.settings.exp.zoneCats = {"hra"};
+  EXPECT_EQ(zoneWaypointSummary(in), "HRA · none on this route.");
+  in.settings.exp.zoneCats = {};
+  EXPECT_EQ(zoneWaypointSummary(in), "No zone types chosen.");
+  in.settings.exp.zoneWpts = false;
+  EXPECT_EQ(zoneWaypointSummary(in), "Off: the route goes out as planned.");
+  EXPECT_EQ(buildRouteFile("rtz", in).data.find("ECA-"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvanta::exchange

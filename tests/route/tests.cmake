@@ -144,3 +144,27 @@ if((KORVANTA_DATA AND KORVANTA_DATA_ROOT STREQUAL CMAKE_BINARY_DIR) OR
 endif()
 korvanta_route_check(edit_check_unreadable_route_exits_2 "-DCMD=edit-check|${CMAKE_CURRENT_LIST_FILE}" -DEXPECT_RC=2
   "-DEXPECT_ERR=is not a route in JSON")
+
+# Risk and environmental zones on the shipped data: the zones of a route with the group sentences,
+# and the ECA exit, entry and fuel change-over waypoints of an RTZ export, which still validates.
+set(risk_zones "|--zones|${KORVANTA_DATA_ROOT}/data/zones.json")
+if((KORVANTA_DATA AND KORVANTA_DATA_ROOT STREQUAL CMAKE_BINARY_DIR) OR
+   (EXISTS ${KORVANTA_DATA_ROOT}/bin/data/graph.enc AND EXISTS ${KORVANTA_DATA_ROOT}/data/zones.json))
+  korvanta_route_check(zones_rotterdam_singapore
+    "-DCMD=zones|NLRTM|SGSIN${route_data}${route_mask}${risk_zones}" -DEXPECT_RC=0
+    "-DEXPECT_OUT=eca           North Sea SOx+NOx ECA|eca           Mediterranean ECA|special-area  Red Sea area|special-area  Gulf of Aden area|war-risk      Gulf / Arabian Sea / S. Red Sea war-risk|hra           Somali Basin / Gulf of Aden (former HRA)|Security: Your route crosses 3 security areas, including the |Environment: Your route crosses 6 environmental areas and runs |inside Emission Control Areas — about ")
+  korvanta_route_check(zones_unreadable_table_exits_1
+    "-DCMD=zones|NLRTM|SGSIN${route_data}|--zones|${CMAKE_BINARY_DIR}/no-such-zones.json" -DEXPECT_RC=1
+    "-DEXPECT_ERR=korvanta zones: the zone table could not be read (cannot read ")
+  if(EXISTS ${KORVANTA_RTZ_SCHEMA})
+    add_test(NAME cli.export.new_york_rotterdam_zone_waypoints
+             COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta>
+                     "-DCMD=export|USNYC|NLRTM|--format|rtz|--speed|14|--changeover|2${route_data}${route_mask}${risk_zones}"
+                     -DOUT=${CMAKE_BINARY_DIR}/cli-export-zones.rtz -DSCHEMA=${KORVANTA_RTZ_SCHEMA}
+                     "-DEXPECT_OUT=name=\"ECA-OUT NAATL\"|name=\"C/O-NSEA\"|name=\"ECA-IN NSEA\""
+                     -P ${CMAKE_SOURCE_DIR}/tests/cli/export_check.cmake)
+  endif()
+  korvanta_route_check(export_changeover_hours_checked
+    "-DCMD=export|USNYC|NLRTM|--format|rtz|--changeover|30" -DEXPECT_RC=2
+    "-DEXPECT_ERR=--changeover takes whole hours from 1 to 24, not '30'")
+endif()

@@ -42,7 +42,7 @@ export interface CoreFunctions {
 }
 
 // Data the core reads from bytes: the data sets, the sea mask, the coastline.
-export type DataKind = "graph" | "ports" | "seamask" | "land" | "facilities" | "routeing" | "loadline";
+export type DataKind = "graph" | "ports" | "seamask" | "land" | "facilities" | "routeing" | "loadline" | "zones";
 
 export interface Core {
   // Hands data over to the engine session; the answer describes what was built, and a failure

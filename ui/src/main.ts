@@ -24,6 +24,7 @@ import { startPlannerPage } from "./planner";
 import { applyTheme, loadSettings } from "./settings";
 import { notify } from "./ui/notice";
 import { startLoadLineLayer } from "./zones/loadline_layer";
+import { startRiskZones } from "./zones/risk_zones";
 
 const boot = document.getElementById("boot") as HTMLElement;
 
@@ -290,6 +291,7 @@ async function main(): Promise<void> {
   startPlannerPage(app);
   startPanels(app);
   startLoadLineLayer(app);
+  startRiskZones(app);
 }
 
 main().catch((e) => {

@@ -31,7 +31,7 @@ function routeMode(s: Readonly<PlannerState>): string {
 
 // The sidebar's place for the panels; until the sidebar exists, a box of its own that moves
 // into the sidebar once it appears.
-function panelHost(): HTMLElement {
+export function panelHost(): HTMLElement {
   const found = document.getElementById("panels");
   if (found) return found;
   const box = el("div", { id: "panelsBox", class: "pn-floating" });

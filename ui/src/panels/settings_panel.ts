@@ -412,6 +412,16 @@ function data(f: Form, app: App): HTMLElement {
   item("Ports", ports);
   item("Lane network", `${grouped(app.graph.nodes)} nodes, ${grouped(app.graph.edges)} edges`);
   item("Passages", grouped(app.graph.passages.length));
+  const zones = (() => {
+    try {
+      return rec(f.call("riskZoneInfo"));
+    } catch {
+      return {};
+    }
+  })();
+  const zoneCount = typeof zones.zones === "number" ? zones.zones : 0;
+  item("Zones", zoneCount > 0 ? `${zoneCount} of ${String(zones.listed)} sourced` : "Not loaded yet");
+  if (zoneCount > 0 && typeof zones.checkedAt === "string") item("Zones checked against sources", zones.checkedAt);
   item("Version", `Korvanta Desktop ${KORVANTA_VERSION}`);
   const offer = knownNewVersion();
   if (offer) item("New version", el("a", { href: offer.page, rel: "noopener" }, `${offer.version} is out · Download`));
@@ -420,6 +430,7 @@ function data(f: Form, app: App): HTMLElement {
     credit("Lanes:"),
     "Lanes kept off land with the GSHHG shoreline (Wessel & Smith, LGPL)",
     credit("Land:"),
+    zoneCount > 0 && typeof zones.credit === "string" ? `Zones: ${zoneCount} of ${String(zones.listed)} sourced · ${zones.credit}` : null,
   ].filter((c): c is string => c !== null);
   return section(
     "settingsData",

@@ -60,17 +60,16 @@ function todayUtc(): string {
   return new Date().toISOString().slice(0, 10);
 }
 
-// Builds the file for `format` from the displayed route, or says why there is none.
-export function buildRouteFile(format: string): RouteFile | string {
+// The export arguments of the displayed route, or none before a voyage is planned.
+function exportArgs(): Record<string, unknown> | null {
   const d = current().displayed;
-  if (!d || d.stops.length < 2) return PLAN_FIRST;
+  if (!d || d.stops.length < 2) return null;
   const s = planner();
   const stops = d.stops.map((stop, i) => {
     const at = d.computed.legPts[i];
     return { id: stop.id, name: stop.name, lat: at ? at[1] : stop.lat, lon: at ? at[0] : stop.lon };
   });
-  return call<RouteFile>("exportRoute", {
-    format,
+  return {
     coords: d.computed.coords,
     stops,
     speedKn: s.speedKn,
@@ -79,7 +78,13 @@ export function buildRouteFile(format: string): RouteFile | string {
     today: todayUtc(),
     nowMs: Date.now(),
     jrcSaves: jrcSaves(),
-  });
+  };
+}
+
+// Builds the file for `format` from the displayed route, or says why there is none.
+export function buildRouteFile(format: string): RouteFile | string {
+  const args = exportArgs();
+  return args ? call<RouteFile>("exportRoute", { format, ...args }) : PLAN_FIRST;
 }
 
 async function exportAs(app: App, format: string): Promise<void> {
@@ -106,6 +111,9 @@ export function buildExportMenu(app: App, card: HTMLElement): void {
   const formats = call<RouteFormat[]>("routeFormats");
   const button = el("button", { type: "button", id: "exportBtn", class: "hs-export", "aria-haspopup": "menu", "aria-expanded": "false" }, "Export route");
   const menu = el("div", { id: "exportMenu", class: "hs-export-menu", role: "menu", hidden: true });
+  // What the zone and change-over settings add to the route, refreshed when the menu opens.
+  const zoneLine = el("p", { class: "hs-export-zones", id: "exportZones", role: "note" });
+  menu.append(zoneLine);
   const items: HTMLButtonElement[] = [];
   // Groups in menu order, each with its formats in catalogue order (the catalogue itself keeps
   // the order import tries them in, which mixes groups).
@@ -138,6 +146,12 @@ export function buildExportMenu(app: App, card: HTMLElement): void {
       call("landPrepare", {});
     } catch {
       /* the engine is not ready yet: the export says so */
+    }
+    const args = exportArgs();
+    try {
+      zoneLine.textContent = args ? call<string>("exportZoneSummary", args) : "";
+    } catch {
+      zoneLine.textContent = "";
     }
     menu.hidden = false;
     button.setAttribute("aria-expanded", "true");
