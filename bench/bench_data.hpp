@@ -63,6 +63,7 @@ inline PlannedVoyage planRotterdamSingapore() {
   std::shared_ptr<engine::LandTest> land = x.land;
   x.input.land = [mask, land](double lat, double lon) { return engine::land(mask.get(), *land, lat, lon); };
   x.input.unsafe = [mask](double lat, double lon) { return engine::unsafe(*mask, lat, lon); };
+  x.input.clearNm = [mask](double lat, double lon) { return mask->safeRadiusNm(lat, lon); };
   x.ok = true;
   return x;
 }

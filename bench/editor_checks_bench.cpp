@@ -81,6 +81,7 @@ void BM_ChecksOf300Waypoints(benchmark::State& state) {
   in.origin = state.range(0) == 0 ? &d->unchanged : nullptr;
   in.etdMs = d->planned.input.etdMs;
   in.land = d->planned.input.land;
+  in.clearNm = d->planned.input.clearNm;
   in.room = d->planned.input.room;
   editor::RoomCache cache;
   in.roomCache = &cache;

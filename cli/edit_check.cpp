@@ -37,7 +37,7 @@ constexpr const char* kUsage =
     "       korvanta edit-check FROM TO [VIA...] [--speed KN] [--etd ISO8601] [--avoid NAME]... [--allow-arctic]\n";
 
 int report(const editor::Waypoints& given, const editor::EditOrigin* origin, std::optional<std::int64_t> etd,
-           const exchange::PositionTest& land, const exchange::RoomFn& room) {
+           const exchange::PositionTest& land, const exchange::ClearRadius& clearNm, const exchange::RoomFn& room) {
   const editor::EtaSolve solved = editor::solveEtaLocks(given, etd);
   if (!solved.error.empty()) std::printf("ETA locks: %s\n", solved.error.c_str());
   const editor::Waypoints& wps = solved.wps;
@@ -61,6 +61,7 @@ int report(const editor::Waypoints& given, const editor::EditOrigin* origin, std
   in.origin = origin;
   in.etdMs = etd;
   in.land = land;
+  in.clearNm = clearNm;
   in.room = room;
   const std::vector<editor::Check> checks = editor::runChecks(in);
   if (!land) std::printf("No coastline: land is not checked\n");
@@ -122,6 +123,8 @@ int fileCheck(const std::string& file, const PlanOptions& o) {
   std::shared_ptr<engine::LandTest> landTest = readLand("edit-check", o.landFile);
   exchange::PositionTest land;
   if (landTest) land = [m, landTest](double lat, double lon) { return engine::land(m, *landTest, lat, lon); };
+  exchange::ClearRadius clearNm;
+  if (m != nullptr) clearNm = [m](double lat, double lon) { return m->safeRadiusNm(lat, lon); };
   exchange::RoomFn room;
   const RouteingLoad routeing = readRouteing(o.routeingFile);
   if (routeing.data) {
@@ -129,7 +132,7 @@ int fileCheck(const std::string& file, const PlanOptions& o) {
     room = exchange::roomOf(std::make_shared<const engine::RouteingIndex>(
         *routeing.data, graph ? graph->laneEdges(2.5) : std::vector<double>{}));
   }
-  return report(wps, nullptr, etd, land, room);
+  return report(wps, nullptr, etd, land, clearNm, room);
 }
 
 }  // namespace
@@ -151,7 +154,7 @@ int editCheckCommand(Args args) {
     std::fprintf(stderr, "korvanta edit-check: %s\n", c.error.c_str());
     return 1;
   }
-  return report(c.wps, &c.origin, in.etdMs, in.land, in.room);
+  return report(c.wps, &c.origin, in.etdMs, in.land, in.clearNm, in.room);
 }
 
 }  // namespace korvanta::cli

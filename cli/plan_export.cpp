@@ -27,7 +27,10 @@ exchange::ExportInput planExportInput(const char* command, const PlannedVoyage& 
   } else {
     in.landNote = std::string(engine::kCoastlineFailedNote);
   }
-  if (mask) in.unsafe = [mask](double lat, double lon) { return engine::unsafe(*mask, lat, lon); };
+  if (mask) {
+    in.unsafe = [mask](double lat, double lon) { return engine::unsafe(*mask, lat, lon); };
+    in.clearNm = [mask](double lat, double lon) { return mask->safeRadiusNm(lat, lon); };
+  }
   in.lanes = exchange::laneHintsOf(std::make_shared<const engine::LaneIndex>(plan.graph->laneEdges(25)));
   const RouteingLoad routeing = readRouteing(o.routeingFile);
   if (routeing.data) {

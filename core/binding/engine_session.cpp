@@ -535,7 +535,10 @@ exchange::ExportInput exportInput(State& s, const json& a) {
   } else {
     in.landNote = std::string(engine::kCoastlineLoadingNote);
   }
-  if (mask != nullptr) in.unsafe = [mask](double lat, double lon) { return engine::unsafe(*mask, lat, lon); };
+  if (mask != nullptr) {
+    in.unsafe = [mask](double lat, double lon) { return engine::unsafe(*mask, lat, lon); };
+    in.clearNm = [mask](double lat, double lon) { return mask->safeRadiusNm(lat, lon); };
+  }
   in.room = exchange::roomOf(s.routeingIndex);
   in.lanes = exchange::laneHintsOf(s.laneIndex);
   in.zones = riskZoneIndex();
@@ -590,6 +593,7 @@ json editChecksFn(State& s, const json& a) {
   const engine::SeaMask* mask = s.maskNow();
   if (std::shared_ptr<engine::LandTest> land = s.land)
     in.land = [mask, land](double lat, double lon) { return engine::land(mask, *land, lat, lon); };
+  if (mask != nullptr) in.clearNm = [mask](double lat, double lon) { return mask->safeRadiusNm(lat, lon); };
   in.room = exchange::roomOf(s.routeingIndex);
   in.roomCache = &s.editRooms;
   return checksJson(editor::runChecks(in));

@@ -7,6 +7,7 @@
 
 #include "editor/eta_locks.hpp"
 #include "editor/route_geometry.hpp"
+#include "geo/leg_sampler.hpp"
 
 namespace korvanta::editor {
 namespace {
@@ -32,23 +33,15 @@ std::string roomSide(double nm) {
 // The first sample on land of the leg arriving at i with `n` pieces, offset sideways by `offsetNm`
 // (port negative) when not 0; ends included only when `ends`.
 std::optional<geo::LatLon> firstLand(std::span<const EditWaypoint> wps, std::size_t i, int n, double offsetNm,
-                                     bool ends, const exchange::PositionTest& land) {
-  const geo::LatLon a = wps[i - 1].pos(), b = wps[i].pos();
-  const geo::LegKind kind = wps[i].legKind();
-  const bool rhumb = kind == geo::LegKind::Rhumb;
-  const double rhumbCourse = rhumb ? geo::rhumbCourse(a.lat, a.lon, b.lat, b.lon) : 0;
-  for (int k = ends ? 0 : 1; k <= (ends ? n : n - 1); ++k) {
-    const double f = static_cast<double>(k) / n;
-    geo::LatLon p = geo::legInterpolate(a, b, kind, f);
-    if (offsetNm != 0) {
-      // Perpendicular to the course at the sample (a rhumb line keeps one course).
-      const double course = rhumb ? rhumbCourse
-                            : f < 1 ? geo::initialCourse(p, b)
-                                    : std::fmod(geo::initialCourse(b, a) + 180, 360.0);
-      const double side = (course + 90) * geo::kDegToRad;
-      p = geo::fromLocalOffset({std::sin(side) * offsetNm, std::cos(side) * offsetNm}, p);
-    }
-    if (land(p.lat, geo::wrapLon(p.lon))) return geo::LatLon{p.lat, geo::wrapLon(p.lon)};
+                                     bool ends, const exchange::PositionTest& land,
+                                     const exchange::ClearRadius& clear) {
+  const geo::LegSampler leg(wps[i - 1].pos(), wps[i].pos(), wps[i].legKind(), n);
+  for (int k = ends ? 0 : 1; k <= (ends ? n : n - 1);) {
+    const geo::LatLon p = offsetNm != 0 ? leg.moved(k, offsetNm) : leg.at(k);
+    // Samples within a safe cell's clear radius cannot be on land.
+    const double clearNm = clear ? clear(p.lat, p.lon) : 0;
+    if (clearNm <= 0 && land(p.lat, p.lon)) return p;
+    k += 1 + leg.samplesWithin(clearNm, offsetNm);
   }
   return std::nullopt;
 }
@@ -116,14 +109,14 @@ std::vector<Check> runChecks(const CheckInput& in) {
         if (w.speedKn <= 0) add("noSpeed", i, Severity::Bad, fmt::format("No speed on the leg to {}", name));
         if (in.land && changed && d > kLandLegMinNm) {
           const int n = static_cast<int>(std::ceil(d / std::max(kLandStepNm, d / kLandSamplesMax)));
-          if (const std::optional<geo::LatLon> at = firstLand(wps, i, n, 0, false, in.land))
+          if (const std::optional<geo::LatLon> at = firstLand(wps, i, n, 0, false, in.land, in.clearNm))
             add("landLeg", i, Severity::Bad, fmt::format("The leg to {} crosses land", name)).at = at;
         }
         if (in.land && (changed || std::max(w.xtdP, w.xtdS) > in.xtdSettingNm + 1e-9)) {
           const int n = static_cast<int>(std::ceil(d / std::max(kCorridorStepNm, d / kCorridorSamplesMax)));
           std::optional<geo::LatLon> at;
           for (const double off : {-w.xtdP, w.xtdS, -w.xtdP / 2, w.xtdS / 2}) {
-            if (off != 0 && (at = firstLand(wps, i, n, off, true, in.land))) break;
+            if (off != 0 && (at = firstLand(wps, i, n, off, true, in.land, in.clearNm))) break;
           }
           if (at) add("xtdLand", i, Severity::Warn, fmt::format("The XTD corridor of the leg to {} reaches land", name)).at = at;
         }

@@ -70,6 +70,7 @@ struct CheckInput {
   const EditOrigin* origin = nullptr;   // none: every leg counts as changed
   std::optional<std::int64_t> etdMs;
   exchange::PositionTest land;          // empty while the land test is not ready
+  exchange::ClearRadius clearNm;        // may be empty: every sample is tested
   exchange::RoomFn room;                // empty without routeing data
   RoomCache* roomCache = nullptr;       // reuses the room of unchanged legs when given
   double xtdSettingNm = 2;              // rtz.xtdNm

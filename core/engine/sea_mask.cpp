@@ -123,13 +123,67 @@ bool SeaMask::safeAt(double lat, double lon) const {
   if (std::isnan(lat) || !std::isfinite(lon) || rows <= 0) return false;
   const double rowF = std::floor((90.0 - lat) * n);
   const int row = rowF <= 0 ? 0 : rowF >= rows - 1 ? rows - 1 : static_cast<int>(rowF);
-  double l = std::fmod(lon + 180.0, 360.0);
-  if (l < 0) l += 360.0;
+  double l = lon + 180.0;
+  if (l < 0 || l >= 360.0) {
+    l = std::fmod(l, 360.0);
+    if (l < 0) l += 360.0;
+  }
   const int col = std::min(static_cast<int>(std::floor(l * n)), cols - 1);
   const auto first = toggles.begin() + rowStart[static_cast<std::size_t>(row)];
   const auto last = toggles.begin() + rowStart[static_cast<std::size_t>(row) + 1];
   const auto atOrBefore = std::upper_bound(first, last, col) - first;
   return (atOrBefore & 1) != 0;
+}
+
+// The box of rows row − h … row + h and of the columns safe in all of them around the
+// position's column (latitudes [φs, φn], longitudes [λw, λe]) grows while it gains. A position q
+// at angle d from p has |Δφ| ≤ d, so d < min(φ − φs, φn − φ) keeps q in the box's rows; then,
+// both in those rows, the haversine gives sin(d/2) ≥ cos φmax · sin(Δλ/2) (φmax the box's
+// larger |φ|), so d < cos φmax · min(λ − λw, λe − λ, 20°) · (1 − 1 %) keeps it in the box's
+// columns (over spans up to 20° the 1 % covers asin(x) > x). Near the poles (|φ| ≥ 89°) the
+// answer is 0.
+double SeaMask::safeRadiusNm(double lat, double lon) const {
+  constexpr int kMaxRows = 8;  // rows either side: 24 nm at n = 20
+  if (std::isnan(lat) || !std::isfinite(lon) || rows <= 0 || std::abs(lat) >= 89.0) return 0;
+  const double rowF = std::floor((90.0 - lat) * n);
+  if (rowF < 0 || rowF > rows - 1) return 0;
+  const int row = static_cast<int>(rowF);
+  double l = lon + 180.0;
+  if (l < 0 || l >= 360.0) {
+    l = std::fmod(l, 360.0);
+    if (l < 0) l += 360.0;
+  }
+  const int col = std::min(static_cast<int>(std::floor(l * n)), cols - 1);
+  // The safe run of row r holding col, as [west, east) columns; false when col is unsafe there.
+  const auto runOf = [&](int r, int& west, int& east) {
+    const auto first = toggles.begin() + rowStart[static_cast<std::size_t>(r)];
+    const auto last = toggles.begin() + rowStart[static_cast<std::size_t>(r) + 1];
+    const auto after = std::upper_bound(first, last, col);
+    if (((after - first) & 1) == 0) return false;
+    west = std::max(west, static_cast<int>(*(after - 1)));
+    east = std::min(east, after == last ? cols : static_cast<int>(*after));
+    return true;
+  };
+  int west = 0, east = cols;
+  if (!runOf(row, west, east)) return 0;
+  const double cell = 1.0 / n;
+  const double inRow = std::min(lat - (90.0 - (rowF + 1) * cell), (90.0 - rowF * cell) - lat);
+  // The box's larger |φ| is φ0 + h·cell; cos is concave on [0°, 90°], so it stays above the
+  // chord from φ0 to 90°: cos φ ≥ cos φ0 · (90° − φ) / (90° − φ0), one cosine per call.
+  const double phi0 = std::max(std::abs(90.0 - rowF * cell), std::abs(90.0 - (rowF + 1) * cell));
+  const double cos0 = std::cos(phi0 * geo::kDegToRad);
+  double best = 0;
+  for (int h = 0;; ++h) {
+    const double phi = phi0 + h * cell;
+    if (phi >= 89.0) break;
+    const double cosMax = cos0 * (90.0 - phi) / (90.0 - phi0);
+    const double dLat = inRow + h * cell;
+    const double dLon = std::min({l - west * cell, east * cell - l, 20.0}) * cosMax;
+    best = std::max(best, std::min(dLat, dLon));
+    if (dLon <= dLat || h == kMaxRows || row - h - 1 < 0 || row + h + 1 >= rows) break;
+    if (!runOf(row - h - 1, west, east) || !runOf(row + h + 1, west, east)) break;
+  }
+  return std::min(60.0, 0.99 * 60.0 * best);
 }
 
 // Notation: a, b unit vectors of the ends, H their central angle, U = H·R the length (nm),

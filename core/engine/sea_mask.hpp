@@ -45,6 +45,12 @@ struct SeaMask {
   // longitudes are reduced into [−180, 180), latitudes beyond ±90 fall into the first or last
   // row. A NaN or infinite longitude, or a NaN latitude, has no cell and is not safe.
   bool safeAt(double lat, double lon) const;
+  // 0 when the cell holding the position is not safe (as safeAt); otherwise a distance in nm
+  // within which every position lies in a safe cell: the distance to the edge of the largest
+  // box of safe cells around the position (up to 8 rows either side, 20° of longitude), made
+  // 1 % shorter and capped at 60 nm; 0 within 1° of the poles. A sampled check can skip the
+  // samples that close to a safe one.
+  double safeRadiusNm(double lat, double lon) const;
 
   // True when the great-circle line between the two positions stays in safe cells: both ends
   // safe, and samples every half cell's east–west width (at the latitude just reached, never

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "geo/leg_sampler.hpp"
+
 namespace korvanta::exchange {
 namespace {
 
@@ -105,15 +107,16 @@ class Thinner {
     }
   }
 
-  bool landAt(LatLon p) const { return in_.land(p.lat, geo::wrapLon(p.lon)); }
-
   // The direct leg a→b meets no land (sampled every kLandStepNm, ends included).
   bool clear(LatLon a, LatLon b) const {
     const LegKind kind = legKindFor(a, b, in_.kind, h_);
     const double d = geo::legDistanceNm(a, b, kind);
-    const int n = std::max(1, static_cast<int>(std::ceil(d / kLandStepNm)));
-    for (int k = 0; k <= n; ++k) {
-      if (landAt(geo::legInterpolate(a, b, kind, static_cast<double>(k) / n))) return false;
+    const geo::LegSampler leg(a, b, kind, static_cast<int>(std::ceil(d / kLandStepNm)));
+    for (int k = 0; k <= leg.pieces();) {
+      const LatLon p = leg.at(k);
+      const double clearNm = in_.clearNm ? in_.clearNm(p.lat, p.lon) : 0;
+      if (clearNm <= 0 && in_.land(p.lat, p.lon)) return false;
+      k += 1 + leg.samplesWithin(clearNm);
     }
     return true;
   }
@@ -182,10 +185,15 @@ class Thinner {
     const LatLon a = pts_[static_cast<std::size_t>(ia)], b = pts_[static_cast<std::size_t>(ib)];
     const LegKind kind = legKindFor(a, b, in_.kind, h_);
     const double d = geo::legDistanceNm(a, b, kind);
-    const int n = std::max(1, static_cast<int>(std::ceil(d / kLandStepNm)));
-    for (int k = 1; k < n; ++k) {
-      const LatLon p = geo::legInterpolate(a, b, kind, static_cast<double>(k) / n);
-      const double lon = geo::wrapLon(p.lon);
+    const geo::LegSampler leg(a, b, kind, static_cast<int>(std::ceil(d / kLandStepNm)));
+    for (int k = 1; k < leg.pieces();) {
+      const LatLon p = leg.at(k);
+      const double lon = p.lon;
+      // A sample with a clear radius is in a safe cell: neither land nor unsafe, nor are the
+      // samples that close to it.
+      const double clearNm = in_.clearNm ? in_.clearNm(p.lat, lon) : 0;
+      k += 1 + leg.samplesWithin(clearNm);
+      if (clearNm > 0) continue;
       if (in_.land(p.lat, lon)) {
         if (trackGapNm(p, ia, ib) > kLandSlackNm) return true;
       } else if (in_.unsafe && in_.lanes.nearChain && in_.unsafe(p.lat, lon) && in_.lanes.nearChain(p.lat, lon)) {

@@ -50,6 +50,9 @@ inline constexpr double kGcPieceNm = 300;        // great circles are cut into p
 
 // A test of one position (latitude, longitude in degrees; longitude in [−180, 180)).
 using PositionTest = std::function<bool(double lat, double lon)>;
+// A distance in nm around a position within which neither the land nor the unsafe test can be
+// true (0 when nothing is known); lets a sampled leg check skip samples in open sea.
+using ClearRadius = std::function<double(double lat, double lon)>;
 
 // What the traffic-lane index tells the thinning. Both members may be empty (no lane data).
 struct LaneHints {
@@ -73,6 +76,7 @@ struct TrackInput {
   double xtdNm = 2;               // cross-track setting (rtz.xtdNm)
   PositionTest land;              // the coastline test; empty while it is not loaded
   PositionTest unsafe;            // the sea mask's unsafe predicate; may be empty
+  ClearRadius clearNm;            // the sea mask's safe radius; may be empty
   LaneHints lanes;
   std::size_t nameChars = 0;      // the target's name limit for inserted waypoints; 0: none
 };

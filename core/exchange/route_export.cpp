@@ -84,6 +84,7 @@ TrackInput trackInputOf(const ExportInput& in, TrackKind kind) {
   t.xtdNm = in.settings.rtz.xtdNm;
   t.land = in.land;
   t.unsafe = in.unsafe;
+  t.clearNm = in.clearNm;
   t.lanes = in.lanes;
   return t;
 }

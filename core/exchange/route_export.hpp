@@ -43,6 +43,7 @@ struct ExportInput {
   PositionTest land;               // empty while the coastline is not loaded
   std::optional<std::string> landNote;   // why there is no land check (a fixed sentence)
   PositionTest unsafe;
+  ClearRadius clearNm;             // may be empty: every sample is tested
   LaneHints lanes;
   RoomFn room;                     // empty: XTD is not held to traffic lanes
   // The zone table's crossing index; none: no zone or change-over waypoints.

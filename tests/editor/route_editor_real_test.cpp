@@ -81,6 +81,7 @@ const Shipped& shipped() {
     std::shared_ptr<engine::LandTest> lt = d->land;
     in.land = [m, lt](double lat, double lon) { return engine::land(m, *lt, lat, lon); };
     in.unsafe = [m](double lat, double lon) { return engine::unsafe(*m, lat, lon); };
+    in.clearNm = [m](double lat, double lon) { return m->safeRadiusNm(lat, lon); };
     in.lanes = exchange::laneHintsOf(std::make_shared<const engine::LaneIndex>(d->graph->laneEdges(25)));
     in.room = exchange::roomOf(std::make_shared<const engine::RouteingIndex>(*r, d->graph->laneEdges(2.5)));
     d->ok = true;
@@ -102,6 +103,7 @@ class ShippedEditor : public ::testing::Test {
     in.origin = &conv_.origin;
     in.etdMs = shipped().input.etdMs;
     in.land = shipped().input.land;
+    in.clearNm = shipped().input.clearNm;
     in.room = shipped().input.room;
     return in;
   }
@@ -147,6 +149,30 @@ TEST_F(ShippedEditor, ConvertedRotterdamSingaporeExportsTheDirectExportsWaypoint
 
   // Unchanged, the converted route raises no check.
   EXPECT_THAT(runChecks(checkInput(w)), ::testing::IsEmpty());
+}
+
+// The mask's safe radius only spares samples: the export track and every check come out the
+// same without it.
+TEST_F(ShippedEditor, SkippingSamplesInOpenSeaChangesNoResult) {
+  exchange::ExportInput slow = shipped().input;
+  slow.clearNm = {};
+  const exchange::RouteFile fast = exchange::buildRouteFile("rtz", shipped().input);
+  const exchange::RouteFile every = exchange::buildRouteFile("rtz", slow);
+  EXPECT_EQ(fast.data, every.data);
+
+  const auto describe = [](const std::vector<Check>& checks) {
+    std::vector<std::string> out;
+    for (const Check& c : checks) {
+      out.push_back(fmt::format("{} {} {} {:.6f} {:.6f}", c.kind, c.wp, c.text, c.at ? c.at->lat : 0, c.at ? c.at->lon : 0));
+    }
+    return out;
+  };
+  CheckInput in = checkInput(conv_.wps);
+  in.origin = nullptr;  // every leg counts as changed
+  const std::vector<std::string> withRadius = describe(runChecks(in));
+  in.clearNm = {};
+  EXPECT_EQ(withRadius, describe(runChecks(in)));
+  EXPECT_FALSE(withRadius.empty()) << "the corridor checks find the coast somewhere on the way";
 }
 
 TEST_F(ShippedEditor, ALegMovedAcrossTheIsleOfWightCrossesLand) {

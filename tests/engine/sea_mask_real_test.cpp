@@ -7,11 +7,13 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "engine/land_check.hpp"
 #include "engine/land_test.hpp"
 #include "engine/sea_mask.hpp"
+#include "geo/geodesy.hpp"
 
 namespace korvanta::engine {
 namespace {
@@ -130,6 +132,37 @@ TEST_F(RealData, LandNeedsTheMaskAndThePolygons) {
     EXPECT_EQ(land_->isLand(c.lat, c.lon), c.isLand);
     EXPECT_EQ(land(mask_.get(), *land_, c.lat, c.lon), c.land);
   }
+}
+
+// The safe radius promises that everything that close is in a safe cell; the sampled land
+// checks skip samples on that promise, so a radius one cell too generous would let a leg
+// through land. Checked all round random positions, at the radius's edge too.
+TEST_F(RealData, EverythingWithinTheSafeRadiusIsSafe) {
+  std::mt19937 rng(20261214);
+  std::uniform_real_distribution<double> lat(-75, 80), lon(-180, 180), unit(0, 1);
+  int withRadius = 0, unsafe = 0;
+  double total = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const double la = lat(rng), lo = lon(rng);
+    const double r = mask_->safeRadiusNm(la, lo);
+    if (!mask_->safeAt(la, lo)) {
+      ++unsafe;
+      ASSERT_EQ(r, 0) << la << ", " << lo;
+      continue;
+    }
+    ASSERT_LE(r, 60);
+    if (r <= 0) continue;
+    ++withRadius;
+    total += r;
+    for (int k = 0; k < 16; ++k) {
+      const double dist = k < 8 ? r * 0.9999 : r * unit(rng);
+      const geo::LatLon q = geo::destinationPoint(la, lo, k * 22.5 + unit(rng) * 10, dist);
+      ASSERT_TRUE(mask_->safeAt(q.lat, q.lon)) << la << ", " << lo << " r " << r << " → " << q.lat << ", " << q.lon;
+    }
+  }
+  EXPECT_GT(unsafe, 1000);  // land and coastal cells were drawn too
+  EXPECT_GT(withRadius, 10000);
+  EXPECT_GT(total / withRadius, 1.0);  // open sea gives room to skip
 }
 
 }  // namespace

@@ -271,7 +271,7 @@ TEST(ExportTrack, LegOverLandIsSplit) {
 TEST(ExportRoute, XtdIsHeldToTheLaneRoom) {
   ExportInput in = inputOf({{0, 0}, {0, 1}});
   in.room = [](LatLon, LatLon, bool) { return std::optional<engine::LegRoom>{{0.4, INFINITY, true, true}}; };
-  const ExportRoute r = buildExportRoute(buildExportTrack({in.line, in.stops, TrackKind::Rtz, 1, 2, {}, {}, {}}), in);
+  const ExportRoute r = buildExportRoute(buildExportTrack({in.line, in.stops, TrackKind::Rtz, 1, 2, {}, {}, {}, {}}), in);
   EXPECT_EQ(r.wpts[1].xtdPortNm, 0.4);
   EXPECT_EQ(r.wpts[1].xtdStbdNm, 2);
   EXPECT_EQ(r.wpts[1].name, "Bravo");
