@@ -15,20 +15,7 @@
 
 #include "bench_data.hpp"
 
-#include <fstream>
-#include <memory>
-#include <optional>
-#include <sstream>
-#include <string>
-
-#include "editor/convert.hpp"
 #include "editor/route_checks.hpp"
-#include "engine/graph_loader.hpp"
-#include "engine/land_check.hpp"
-#include "engine/land_test.hpp"
-#include "engine/routeing.hpp"
-#include "engine/voyage_router.hpp"
-#include "voyage/ports.hpp"
 
 namespace {
 
@@ -36,45 +23,14 @@ using namespace korvanta;
 
 constexpr std::size_t kWaypoints = 300;
 
-struct Data {
-  bench::PlannedVoyage planned;
-  editor::Waypoints wps;  // kWaypoints of them
-  editor::EditOrigin unchanged;
-  bool ok = false;
-};
-
-Data* data() {
-  static Data d = [] {
-    Data x;
-    x.planned = bench::planRotterdamSingapore();
-    std::optional<engine::RouteingData> routeing =
-        std::move(engine::parseRouteingData(bench::readDataText("routeing_merged.json")).data);
-    if (!x.planned.ok || !routeing) return x;
-    exchange::ExportInput& input = x.planned.input;
-    input.etdMs = 1'772'352'000'000;
-    input.lanes = exchange::laneHintsOf(std::make_shared<const engine::LaneIndex>(x.planned.graph->laneEdges(25)));
-    input.room = exchange::roomOf(std::make_shared<const engine::RouteingIndex>(*routeing, x.planned.graph->laneEdges(2.5)));
-    x.wps = editor::convertPlannedRoute(input).wps;
-    // Split the longest leg at its middle until there are enough waypoints.
-    while (x.wps.size() < kWaypoints && x.wps.size() >= 2) {
-      std::size_t longest = 1;
-      for (std::size_t i = 1; i < x.wps.size(); ++i)
-        if (editor::legNm(x.wps, i) > editor::legNm(x.wps, longest)) longest = i;
-      const geo::LatLon mid = geo::legInterpolate(x.wps[longest - 1].pos(), x.wps[longest].pos(),
-                                                  x.wps[longest].legKind(), 0.5);
-      x.wps = editor::insertWaypoint(x.wps, longest, mid, {});
-    }
-    for (std::size_t i = 0; i < x.wps.size(); ++i) x.wps[i].k = static_cast<int>(i);
-    x.unchanged = editor::originOf(x.wps);
-    x.ok = x.wps.size() == kWaypoints;
-    return x;
-  }();
+bench::EditorRoute* data() {
+  static bench::EditorRoute d = bench::editorRoute(kWaypoints);
   return d.ok ? &d : nullptr;
 }
 
 // Arg 0: nothing changed; 1: every leg changed (no origin).
 void BM_ChecksOf300Waypoints(benchmark::State& state) {
-  Data* d = data();
+  bench::EditorRoute* d = data();
   if (d == nullptr) return state.SkipWithError("no shipped data: run the data build first");
   editor::CheckInput in;
   in.wps = d->wps;

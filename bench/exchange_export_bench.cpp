@@ -1,12 +1,14 @@
 // The route export pipeline on the shipped data: Rotterdam → Singapore planned once, then the
-// export track, fitting and RTZ writer per iteration — with the land check (coastline polygons
-// and sea mask, index built before timing) and without it. Also the ZIP writer on 1 MB of route
+// export track, fitting and RTZ writer per iteration — as the tool and the page export it (land
+// check with the coastline polygons and sea mask, index built before timing; lane hints; XTD held
+// to the lane room), without the lanes, and without the land check. Also the ZIP writer on 1 MB of route
 // text. Reports mean/median/stddev over 5 repetitions; asserts nothing. The target for the RTZ
 // export with the land check is 5 ms.
 //
 //   build/bin/bench_exchange_export
 //
-// Needs <data root>/data/graph.json, ports.json, seamask.bin and land.geojson from the data build.
+// Needs <data root>/data/graph.json, ports.json, seamask.bin, land.geojson and routeing_merged.json
+// from the data build.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -26,6 +28,7 @@ const bench::PlannedVoyage* data() {
   static const bench::PlannedVoyage d = [] {
     bench::PlannedVoyage x = bench::planRotterdamSingapore();
     x.input.todayUtc = "2026-03-01";
+    x.ok = bench::addLanes(x);
     return x;
   }();
   return d.ok ? &d : nullptr;
@@ -35,6 +38,8 @@ void BM_RtzRotterdamSingapore(benchmark::State& state) {
   const bench::PlannedVoyage* d = data();
   if (d == nullptr) return state.SkipWithError("no shipped data: run the data build first");
   exchange::ExportInput in = d->input;
+  // 2: as exported; 1: without lane hints and room; 0: without the land check either.
+  if (state.range(0) <= 1) in.lanes = {}, in.room = {};
   if (state.range(0) == 0) in.land = {};
   std::size_t wpts = 0;
   for (auto _ : state) {
@@ -45,7 +50,7 @@ void BM_RtzRotterdamSingapore(benchmark::State& state) {
   state.counters["line_pts"] = static_cast<double>(in.line.size());
   state.counters["rtz_bytes"] = static_cast<double>(wpts);
 }
-BENCHMARK(BM_RtzRotterdamSingapore)->Arg(1)->Arg(0)->ArgName("land")->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_RtzRotterdamSingapore)->Arg(2)->Arg(1)->Arg(0)->ArgName("checks")->Unit(benchmark::kMillisecond)
     ->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_ZipWrite1MB(benchmark::State& state) {

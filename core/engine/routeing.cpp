@@ -1,5 +1,7 @@
 #include "engine/routeing.hpp"
 
+#include "geo/leg_sampler.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -276,6 +278,35 @@ double RouteingIndex::ray(double lat, double lon, double bearingDeg, double cour
   return best;
 }
 
+// The cells a ray of kRayNm from any of the points can touch: the points' latitudes ± kRayNm,
+// their longitudes ± kRayNm at the highest latitude reached (as the ray's own box, whose
+// east–west reach grows as 1 / max(0.05, cos φ)). With `wholeCells` the box covers every position
+// in the grid cells of the points (one answer per cell).
+bool RouteingIndex::segmentsWithinReach(std::span<const geo::LatLon> points, bool wholeCells) const {
+  if (points.empty() || segmentGrid_.cells.empty()) return false;
+  double south = points.front().lat, north = south, west = points.front().lon, east = west;
+  for (const geo::LatLon& p : points) {
+    const double lon = geo::nearestLon(p.lon, points.front().lon);
+    south = std::min(south, p.lat), north = std::max(north, p.lat);
+    west = std::min(west, lon), east = std::max(east, lon);
+  }
+  if (wholeCells) {
+    south = gridRow(south) / 10.0 - 90.0, north = (gridRow(north) + 1) / 10.0 - 90.0;
+    west = gridCol(west) / 10.0 - 180.0, east = (gridCol(east) + 1) / 10.0 - 180.0;
+  }
+  const double top = std::min(90.0, std::max(std::abs(south), std::abs(north)) + kRayNm / 60.0);
+  const double reachLon = kRayNm / 60.0 / std::max(0.05, std::cos(top * geo::kDegToRad));
+  const int r0 = gridRow(south - kRayNm / 60.0), r1 = gridRow(north + kRayNm / 60.0);
+  const int c0 = gridCol(west - reachLon), c1 = gridCol(east + reachLon);
+  if (static_cast<std::int64_t>(r1 - r0 + 1) * (c1 - c0 + 1) > 20000) return true;  // too wide to ask: assume so
+  for (int r = r0; r <= r1; ++r) {
+    for (int c = c0; c <= c1; ++c) {
+      if (segmentGrid_.cells.count(cellKey(r, c)) != 0) return true;
+    }
+  }
+  return false;
+}
+
 std::optional<double> RouteingIndex::laneAt(double lat, double lon, double courseDeg) const {
   const int r0 = gridRow(lat), c0 = gridCol(lon);
   const double c60 = std::cos(lat * geo::kDegToRad) * 60.0;
@@ -304,20 +335,32 @@ std::optional<LegRoom> RouteingIndex::room(geo::LatLon from, geo::LatLon to, boo
   const double d = geo::legDistanceNm(from, to, kind);
   if (!(d > 0.01) || segments_.empty()) return std::nullopt;
   const int n = std::max(2, std::min(1200, static_cast<int>(std::ceil(d / 0.25))));
+  const geo::LegSampler leg(from, to, kind, n);
   std::vector<geo::LatLon> pts(static_cast<std::size_t>(n) + 1);
-  for (int i = 0; i <= n; ++i) pts[static_cast<std::size_t>(i)] = geo::legInterpolate(from, to, kind, static_cast<double>(i) / n);
+  for (int i = 0; i <= n; ++i) pts[static_cast<std::size_t>(i)] = leg.at(i);
+  // No boundary within a ray's reach of any sample: both sides stay open.
+  if (!segmentsWithinReach(pts)) return std::nullopt;
   const std::vector<std::uint32_t> excluded = crossings(pts);
   const double q = std::min(0.25, d / 4.0) / d;
-  auto at = [&](double f) { return geo::legInterpolate(from, to, kind, std::clamp(f, 0.0, 1.0)); };
+  auto at = [&](double f) { return leg.atFraction(std::clamp(f, 0.0, 1.0)); };
   double port = kInf, stbd = kInf;
   bool inLane = false;
+  std::int64_t nearKey = -1;  // the grid cell of the last sample, and whether boundaries are within reach of it
+  bool near = false;
   for (int i = 1; i < n; ++i) {
     const geo::LatLon p = pts[static_cast<std::size_t>(i)];
+    if (const std::int64_t key = cellKey(gridRow(p.lat), gridCol(p.lon)); key != nearKey) {
+      nearKey = key;
+      near = segmentsWithinReach(std::span<const geo::LatLon>(&p, 1), true);
+    }
+    // Without boundaries in reach the rays find nothing; the lane matters only for the leg's flag.
+    if (!near && inLane) continue;
     const double f = static_cast<double>(i) / n;
     const geo::LatLon a = at(f - q), b = at(f + q);
     const double course = direction((geo::nearestLon(b.lon, a.lon) - a.lon) * std::cos(a.lat * geo::kDegToRad), b.lat - a.lat);
     const std::optional<double> lane = laneAt(p.lat, p.lon, course);
     if (lane) inLane = true;
+    if (!near) continue;
     const double laneCourse = lane ? *lane : course;
     port = std::min(port, ray(p.lat, p.lon, course - 90.0, course, laneCourse, excluded));
     stbd = std::min(stbd, ray(p.lat, p.lon, course + 90.0, course, laneCourse, excluded));

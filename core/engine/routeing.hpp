@@ -109,6 +109,9 @@ class RouteingIndex {
   }
   // The direction (0…360) of a short lane edge under the position running with or against the course.
   std::optional<double> laneAt(double lat, double lon, double courseDeg) const;
+  // Whether any boundary segment is indexed in a grid cell that a ray from one of the points
+  // (or, with wholeCells, from anywhere in their grid cells) can reach.
+  bool segmentsWithinReach(std::span<const geo::LatLon> points, bool wholeCells = false) const;
   // The room on each side of the leg from → to (great circle when gc, else rhumb line).
   std::optional<LegRoom> room(geo::LatLon from, geo::LatLon to, bool gc) const;
 

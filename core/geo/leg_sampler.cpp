@@ -54,19 +54,17 @@ LatLon LegSampler::toLatLon(V3 v) {
   return {std::atan2(v.z, std::sqrt(v.x * v.x + v.y * v.y)) * kRadToDeg, wrapLon(std::atan2(v.y, v.x) * kRadToDeg)};
 }
 
-LegSampler::V3 LegSampler::point(int k) const {
-  const double theta = g_ * k / n_;
+LegSampler::V3 LegSampler::point(double theta) const {
   const double c = std::cos(theta), s = std::sin(theta);
   return {va_.x * c + t_.x * s, va_.y * c + t_.y * s, va_.z * c + t_.z * s};
 }
 
-LatLon LegSampler::at(int k) const {
+LatLon LegSampler::at(int k) const { return atFraction(static_cast<double>(k) / n_); }
+
+LatLon LegSampler::atFraction(double f) const {
   if (still_) return {a_.lat, wrapLon(a_.lon)};
-  if (kind_ == LegKind::Rhumb) {
-    const double f = static_cast<double>(k) / n_;
-    return {mercatorLat(ya_ + f * dy_), wrapLon(a_.lon + f * dLon_)};
-  }
-  return toLatLon(point(k));
+  if (kind_ == LegKind::Rhumb) return {mercatorLat(ya_ + f * dy_), wrapLon(a_.lon + f * dLon_)};
+  return toLatLon(point(g_ * f));
 }
 
 LatLon LegSampler::moved(int k, double offsetNm) const {
@@ -76,7 +74,7 @@ LatLon LegSampler::moved(int k, double offsetNm) const {
     const LatLon q = fromLocalOffset({east, north}, p);
     return {q.lat, wrapLon(q.lon)};
   }
-  const V3 p = point(k);
+  const V3 p = point(g_ * k / n_);
   const double d = offsetNm / kEarthRadiusNm;
   const double c = std::cos(d), s = std::sin(d);
   return toLatLon({p.x * c - normal_.x * s, p.y * c - normal_.y * s, p.z * c - normal_.z * s});

@@ -26,6 +26,8 @@ class LegSampler {
   int pieces() const { return n_; }
   // Sample k (0 … n); longitude in [−180, 180).
   LatLon at(int k) const;
+  // The point at fraction f (0 … 1) of the leg, as legInterpolate; longitude in [−180, 180).
+  LatLon atFraction(double f) const;
   // Sample k moved `offsetNm` to starboard of the course there (port: negative); longitude
   // in [−180, 180).
   LatLon moved(int k, double offsetNm) const;
@@ -42,7 +44,7 @@ class LegSampler {
   struct V3 {
     double x = 0, y = 0, z = 0;
   };
-  V3 point(int k) const;
+  V3 point(double theta) const;
   static LatLon toLatLon(V3 v);
 
   LatLon a_;

@@ -162,6 +162,24 @@ TEST(Routeing, SegmentsAcrossTheAntimeridianAreFound) {
   EXPECT_NEAR(r->stbd, 0.6, 0.02);  // westbound: the boundary to the north is on the right
 }
 
+// Legs with no boundary in a ray's reach are answered without rays; the reach must still cover
+// a boundary nearly 6 nm off, also at 80°N where 6 nm east is over half a degree (five cells).
+TEST(Routeing, BoundariesJustWithinReachAreFoundAtAnyLatitude) {
+  for (const double lat : {0.0, 50.0, 80.0}) {
+    SCOPED_TRACE(lat);
+    const double c = std::cos(lat * geo::kDegToRad);
+    const auto east = [&](double nm) { return nm / 60.0 / c; };
+    const RouteingIndex index(dataOf({line("boundary", {{lat - 0.3, east(5.8)}, {lat + 0.3, east(5.8)}})}), {});
+    const auto near = index.room({lat - 0.1, 0}, {lat + 0.1, 0}, true);  // northward, boundary to starboard
+    ASSERT_TRUE(near);
+    EXPECT_NEAR(near->stbd, 5.8, 0.1);  // the local plane takes cos φ at the sample
+    EXPECT_TRUE(std::isinf(near->port));
+    EXPECT_TRUE(index.segmentsWithinReach(std::vector<geo::LatLon>{{lat, 0}}));
+    EXPECT_FALSE(index.room({lat - 0.1, -east(1)}, {lat + 0.1, -east(1)}, true));  // 6.8 nm off
+    EXPECT_FALSE(index.segmentsWithinReach(std::vector<geo::LatLon>{{lat, -east(8)}}));
+  }
+}
+
 TEST(Routeing, ParseReadsEveryGeometryAndRefusesDamagedDocuments) {
   const std::string doc = R"({"schema_version":1,"attribution":"x","sources":[{"id":"osm","name":"OpenStreetMap"}],
     "features":[{"id":"a","kind":"lane","geometry":{"type":"LineString","coordinates":[[1,50],[1,50.1]]},"directed":true,"source":"osm"},
