@@ -131,7 +131,7 @@ struct EngineSession::State {
   std::shared_ptr<const engine::RouteingIndex> routeingIndex;
   std::shared_ptr<const engine::LaneIndex> laneIndex;
   bool routeingWarned = false;
-  // The lane room of the edited legs, kept between check runs.
+  // The lane room of legs, kept between check runs and exports.
   editor::RoomCache editRooms;
 
   const engine::SeaMask* maskNow() const { return mask.get(); }
@@ -141,6 +141,9 @@ struct EngineSession::State {
 };
 
 namespace {
+
+// Legs whose lane room an export keeps (the cache is emptied beyond 4 × this + 16).
+constexpr std::size_t kRoomCacheLegs = 1024;
 
 // ---- Arguments --------------------------------------------------------------------------------
 // Each reader throws std::invalid_argument with a sentence naming the argument; answer() turns it
@@ -539,7 +542,13 @@ exchange::ExportInput exportInput(State& s, const json& a) {
     in.unsafe = [mask](double lat, double lon) { return engine::unsafe(*mask, lat, lon); };
     in.clearNm = [mask](double lat, double lon) { return mask->safeRadiusNm(lat, lon); };
   }
-  in.room = exchange::roomOf(s.routeingIndex);
+  // The lane room of a leg is kept between calls (exports of one route in several formats, the
+  // editor's conversion and checks ask for the same legs).
+  if (exchange::RoomFn fn = exchange::roomOf(s.routeingIndex)) {
+    in.room = [&s, fn = std::move(fn)](geo::LatLon from, geo::LatLon to, bool gc) {
+      return s.editRooms.room(fn, from, to, gc, kRoomCacheLegs);
+    };
+  }
   in.lanes = exchange::laneHintsOf(s.laneIndex);
   in.zones = riskZoneIndex();
   if (const json* off = field(a, "zoneWptsOff"); off != nullptr) {
