@@ -23,5 +23,6 @@ int loadlineCommand(Args args);
 int zonesCommand(Args args);
 int editCheckCommand(Args args);
 int importCommand(Args args);
+int tableCommand(Args args);
 
 }  // namespace korvanta::cli

@@ -29,6 +29,8 @@ constexpr Command kCommands[] = {
      korvanta::cli::passagesCommand},
     {"routeing-info", "routeing-info            count the routeing measures (traffic separation schemes, ...) by source and kind",
      korvanta::cli::routeingInfoCommand},
+    {"table", "table FROM... [--to TO...]  distances and sea times between every pair [--from-file FILE] [--to-file FILE] [--csv] [--speed KN] [--avoid NAME]...",
+     korvanta::cli::tableCommand},
     {"export", "export FROM TO [VIA...]  plan a voyage and write it as a route file --format ID [--out FILE|-] [--speed KN] [--etd ISO8601] [--avoid NAME]...",
      korvanta::cli::exportCommand},
     {"edit-check", "edit-check FILE | FROM TO [VIA...]  the route editor's waypoint table and checks of a route JSON file or a planned voyage",

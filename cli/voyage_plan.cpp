@@ -114,6 +114,49 @@ std::string stopLabel(const ResolvedStop& s) {
   return text;
 }
 
+std::optional<ResolvedStop> resolveStop(const voyage::PortList& ports, const std::string& q, int& typedCount,
+                                        std::string& error) {
+  ResolvedStop r;
+  r.query = q;
+  const geo::ParsedPosition pos = geo::parsePosition(q);
+  const PortLookup found = pos.ok ? PortLookup{} : findPort(ports, q);
+  if (!found.error.empty()) {
+    error = found.error;
+    return std::nullopt;
+  }
+  if (const voyage::Port* p = found.port) {
+    r.name = p->name.empty() ? p->id : p->name;
+    r.locode = p->locode;
+    r.tz = p->tz;
+    r.stop.id = p->id;
+    r.stop.lat = p->laneEnd ? p->laneEnd->lat : p->lat;
+    r.stop.lon = p->laneEnd ? p->laneEnd->lon : p->lon;
+    r.stop.node = p->node;
+    return r;
+  }
+  if (!pos.ok) {
+    // Text with figures was meant as a position: the reader says what is wrong with it.
+    error = hasDigit(q) ? "'" + q + "': " + pos.msg : "no port, UN/LOCODE or position matches '" + q + "'";
+    return std::nullopt;
+  }
+  r.typed = true;
+  r.name = geo::positionText(pos.lat, pos.lon);
+  r.stop.id = "wp:c" + std::to_string(++typedCount);
+  r.stop.lat = pos.lat;
+  r.stop.lon = pos.lon;
+  return r;
+}
+
+std::optional<std::string> checkTypedStop(engine::PositionClassifier& classifier, engine::LandTest* land,
+                                          const ResolvedStop& s, std::string& note) {
+  const engine::PositionClassifier::PolygonTest isLand = [land](double la, double lo) { return land->isLand(la, lo); };
+  const engine::PositionClass c = classifier.classify(s.stop.lat, s.stop.lon, land ? &isLand : nullptr);
+  const std::string d = geo::distanceText(c.joinNm, geo::DistanceUnit::Nm);
+  if (engine::refusesTypedPosition(c.kind)) return engine::positionRefusalText(c, d);
+  note = engine::positionNoteText(c, d);
+  return std::nullopt;
+}
+
 bool parsePlanOptions(const char* command, Args args, PlanOptions& o, const std::vector<std::string_view>& extraValued) {
   auto value = [&](std::size_t& i, std::string_view name) -> std::optional<std::string> {
     if (i + 1 >= args.size()) {
@@ -199,36 +242,13 @@ std::optional<PlannedVoyage> planVoyage(const char* command, const PlanOptions& 
   std::vector<ResolvedStop>& stops = plan.stops;
   int typedCount = 0;
   for (const std::string& q : order) {
-    ResolvedStop r;
-    r.query = q;
-    const geo::ParsedPosition pos = geo::parsePosition(q);
-    const PortLookup found = pos.ok ? PortLookup{} : findPort(*ports, q);
-    if (!found.error.empty()) {
-      std::fprintf(stderr, "korvanta %s: %s\n", command, found.error.c_str());
+    std::string error;
+    std::optional<ResolvedStop> r = resolveStop(*ports, q, typedCount, error);
+    if (!r) {
+      std::fprintf(stderr, "korvanta %s: %s\n", command, error.c_str());
       return fail(2);
     }
-    if (const voyage::Port* p = found.port) {
-      r.name = p->name.empty() ? p->id : p->name;
-      r.locode = p->locode;
-      r.tz = p->tz;
-      r.stop.id = p->id;
-      r.stop.lat = p->laneEnd ? p->laneEnd->lat : p->lat;
-      r.stop.lon = p->laneEnd ? p->laneEnd->lon : p->lon;
-      r.stop.node = p->node;
-    } else {
-      if (!pos.ok) {
-        // Text with figures was meant as a position: the reader says what is wrong with it.
-        if (hasDigit(q)) std::fprintf(stderr, "korvanta %s: '%s': %s\n", command, q.c_str(), pos.msg.c_str());
-        else std::fprintf(stderr, "korvanta %s: no port, UN/LOCODE or position matches '%s'\n", command, q.c_str());
-        return fail(2);
-      }
-      r.typed = true;
-      r.name = geo::positionText(pos.lat, pos.lon);
-      r.stop.id = "wp:c" + std::to_string(++typedCount);
-      r.stop.lat = pos.lat;
-      r.stop.lon = pos.lon;
-    }
-    stops.push_back(std::move(r));
+    stops.push_back(std::move(*r));
   }
 
   // Typed positions are checked against the land polygons when the coastline is at hand.
@@ -238,18 +258,14 @@ std::optional<PlannedVoyage> planVoyage(const char* command, const PlanOptions& 
       std::fprintf(stderr, "korvanta %s: no coastline (land.geojson): typed positions are not checked for land\n", command);
   }
   if (typedCount > 0) {
-    const std::shared_ptr<engine::LandTest>& land = plan.land;
     engine::PositionClassifier classifier(graph, maskGetter);
-    const engine::PositionClassifier::PolygonTest isLand = [&land](double la, double lo) { return land->isLand(la, lo); };
     for (const ResolvedStop& s : stops) {
       if (!s.typed) continue;
-      const engine::PositionClass c = classifier.classify(s.stop.lat, s.stop.lon, land ? &isLand : nullptr);
-      const std::string d = geo::distanceText(c.joinNm, geo::DistanceUnit::Nm);
-      if (engine::refusesTypedPosition(c.kind)) {
-        std::fprintf(stderr, "korvanta %s: %s: %s\n", command, s.query.c_str(), engine::positionRefusalText(c, d).c_str());
+      std::string note;
+      if (std::optional<std::string> refusal = checkTypedStop(classifier, plan.land.get(), s, note)) {
+        std::fprintf(stderr, "korvanta %s: %s: %s\n", command, s.query.c_str(), refusal->c_str());
         return fail(2);
       }
-      const std::string note = engine::positionNoteText(c, d);
       if (!note.empty()) std::fprintf(stderr, "korvanta %s: %s: %s\n", command, s.query.c_str(), note.c_str());
     }
   }

@@ -22,8 +22,10 @@
 #include "commands.hpp"
 #include "engine/land_test.hpp"
 #include "engine/lane_graph.hpp"
+#include "engine/position_class.hpp"
 #include "engine/voyage_router.hpp"
 #include "route_data.hpp"
+#include "voyage/ports.hpp"
 
 namespace korvanta::cli {
 
@@ -61,6 +63,17 @@ struct PlannedVoyage {
 
   const engine::SeaMask* maskPtr() const { return mask.mask ? &*mask.mask : nullptr; }
 };
+
+// Resolves one stop as typed (UN/LOCODE or port id, typed position, else the port search's one
+// best match); a typed position gets the id "wp:c<n>" with n counted in `typedCount`. None with
+// the reason in `error` otherwise.
+std::optional<ResolvedStop> resolveStop(const voyage::PortList& ports, const std::string& query, int& typedCount,
+                                        std::string& error);
+
+// A typed position against the network and, when given, the coastline: the refusal sentence, or
+// none (with `note` set to what the planner would say about it, or empty).
+std::optional<std::string> checkTypedStop(engine::PositionClassifier& classifier, engine::LandTest* land,
+                                          const ResolvedStop& stop, std::string& note);
 
 // Reads the options above and the command's `extraValued` ones; prints "korvanta <command>:
 // <reason>" and answers false on a bad option or fewer than two stops.

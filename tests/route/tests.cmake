@@ -71,6 +71,20 @@ if((KORVANTA_DATA AND KORVANTA_DATA_ROOT STREQUAL CMAKE_BINARY_DIR) OR
   korvanta_route_check(routeing_info_counts_by_source_and_kind
     "-DCMD=routeing-info${routeing}|--graph|${KORVANTA_DATA_ROOT}/bin/data/graph.enc" -DEXPECT_RC=0
     "-DEXPECT_OUT=measures: |  osm |  noaa |  lane |  zone |boundary segments: |short lane edges: |OpenStreetMap contributors|NOAA")
+  # Distance tables: every cell is the route between its two stops; a bad stop in a file is
+  # reported by line, the rest is still worked out, and the exit status says a stop was left out.
+  korvanta_route_check(table_reports_bad_lines_and_works_out_the_rest
+    "-DCMD=table|--from-file|${CMAKE_SOURCE_DIR}/tests/fixtures/table_stops.txt|--to|SGSIN|Rotterdam${route_data}${route_mask}"
+    -DEXPECT_RC=2
+    "-DEXPECT_OUT=Distance (nm)|Rotterdam (NLRTM)  8,519      0|Hamburg (DEHAM)    8,769    312|Sea time at 14 kn|25d 08h"
+    "-DEXPECT_ERR=table_stops.txt line 4: no port, UN/LOCODE or position matches 'Atlantis'")
+  korvanta_route_check(table_csv_square_at_a_set_speed
+    "-DCMD=table|NLRTM|SGSIN|--csv|--speed|20|--avoid|Suez Canal${route_data}${route_mask}" -DEXPECT_RC=0
+    "-DEXPECT_OUT=from,from_locode,to,to_locode,distance_nm,sea_time_h,via|Rotterdam,NLRTM,Rotterdam,NLRTM,0.0,0.0,|Rotterdam,NLRTM,Singapore,SGSIN,11"
+    "-DREJECT_OUT=Suez Canal")
+  korvanta_route_check(table_unknown_passage_exits_2
+    "-DCMD=table|NLRTM|SGSIN|--avoid|Atlantis Canal${route_data}" -DEXPECT_RC=2
+    "-DEXPECT_ERR='Atlantis Canal' is not a passage of the lane graph")
   korvanta_route_check(passages_lists_the_gates
     "-DCMD=passages|--graph|${KORVANTA_DATA_ROOT}/bin/data/graph.enc" -DEXPECT_RC=0
     "-DEXPECT_OUT=Panama Canal  |Suez Canal  |Kiel Canal  " "-DREJECT_OUT=Miraflores")
