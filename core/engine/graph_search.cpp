@@ -11,9 +11,21 @@
 // its stamp equals the current generation, so nothing is cleared between searches; at 2³¹ − 1
 // the stamps are cleared and the generation restarts at 1. The heuristic of a node is computed
 // once per search however often the node is pushed. Stale heap entries are skipped when popped.
+//
+// Landmarks (ALT): for a few nodes L far apart, the distances d(L, x) from L and d(x, L) to L of
+// every node x on the whole graph. By the triangle inequality
+//   d(x, t) ≥ d(L, t) − d(L, x)   and   d(x, t) ≥ d(x, L) − d(t, L),
+// so the largest of these over the landmarks (less 1e−6 nm for rounding) is a lower bound of
+// the distance, and one that never falls by more than an edge's length along an edge: the
+// heuristic stays consistent. Blocking passages only lengthens distances, so bounds from the
+// whole graph hold under any blocking; divided by the fastest speed over ground they bound
+// times too. Each search takes the larger of the great-circle and the landmark bound, so the
+// costs found are the same; only fewer nodes are expanded. For the anchored search the bound
+// to the virtual target is the smallest over the destinations of bound + join.
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <queue>
 
 #include "engine/lane_graph.hpp"
 
@@ -21,6 +33,34 @@ namespace korvanta::engine {
 namespace {
 
 constexpr std::int32_t kMaxGeneration = std::numeric_limits<std::int32_t>::max();
+constexpr int kLandmarks = 12;
+constexpr double kLandmarkSlackNm = 1e-6;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Dijkstra over a CSR adjacency (off, to, w) from one node: every node's distance, infinity
+// where unreached.
+void distancesFrom(std::int32_t src, std::span<const std::int32_t> off, std::span<const std::int32_t> to,
+                   std::span<const double> w, double* dist) {
+  const std::size_t n = off.size() - 1;
+  std::fill(dist, dist + n, kInf);
+  using Item = std::pair<double, std::int32_t>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<>> heap;
+  dist[src] = 0;
+  heap.push({0, src});
+  while (!heap.empty()) {
+    const auto [d, y] = heap.top();
+    heap.pop();
+    if (d > dist[y]) continue;
+    for (std::int32_t b = off[static_cast<std::size_t>(y)]; b < off[static_cast<std::size_t>(y) + 1]; ++b) {
+      const std::int32_t e = to[static_cast<std::size_t>(b)];
+      const double c = d + w[static_cast<std::size_t>(b)];
+      if (c < dist[e]) {
+        dist[e] = c;
+        heap.push({c, e});
+      }
+    }
+  }
+}
 
 // Adds node (with join length nm) to a list keyed by node, keeping the shorter length.
 void addJoin(std::vector<NodeJoin>& joins, std::int32_t node, double nm) {
@@ -52,6 +92,83 @@ void LaneGraph::advanceGeneration() {
   }
 }
 
+void LaneGraph::prepareLandmarks() {
+  if (landmarksPrepared_) return;
+  landmarksPrepared_ = true;
+  const std::size_t n = static_cast<std::size_t>(nodeCount_);
+  if (n < 2) return;
+  // The reversed adjacency, for the distances to a landmark.
+  std::vector<std::int32_t> roff(n + 1, 0), rto(to_.size());
+  std::vector<double> rw(to_.size());
+  for (std::size_t y = 0; y < n; ++y)
+    for (std::int32_t b = off_[y]; b < off_[y + 1]; ++b) ++roff[static_cast<std::size_t>(to_[b]) + 1];
+  for (std::size_t i = 0; i < n; ++i) roff[i + 1] += roff[i];
+  std::vector<std::int32_t> fill(roff.begin(), roff.end() - 1);
+  for (std::size_t y = 0; y < n; ++y) {
+    for (std::int32_t b = off_[y]; b < off_[y + 1]; ++b) {
+      const std::int32_t at = fill[static_cast<std::size_t>(to_[b])]++;
+      rto[static_cast<std::size_t>(at)] = static_cast<std::int32_t>(y);
+      rw[static_cast<std::size_t>(at)] = w_[b];
+    }
+  }
+  // Farthest-point choice: the first landmark is the node farthest from node 0; each next one
+  // the node farthest (by the smaller of to-and-from distances summed) from those chosen.
+  std::vector<double> from(n), toL(n), spread(n, kInf);
+  distancesFrom(0, off_, to_, w_, from.data());
+  std::int32_t next = 0;
+  double best = -1;
+  for (std::size_t x = 0; x < n; ++x) {
+    if (std::isfinite(from[x]) && from[x] > best) best = from[x], next = static_cast<std::int32_t>(x);
+  }
+  std::vector<double> fromAll(kLandmarks * n, kInf), toAll(kLandmarks * n, kInf);
+  int count = 0;
+  for (; count < kLandmarks; ++count) {
+    double* f = fromAll.data() + static_cast<std::size_t>(count) * n;
+    double* t = toAll.data() + static_cast<std::size_t>(count) * n;
+    distancesFrom(next, off_, to_, w_, f);
+    distancesFrom(next, roff, rto, rw, t);
+    best = 0;
+    std::int32_t far = -1;
+    for (std::size_t x = 0; x < n; ++x) {
+      if (std::isfinite(f[x]) && std::isfinite(t[x])) spread[x] = std::min(spread[x], f[x] + t[x]);
+      if (std::isfinite(spread[x]) && spread[x] > best) best = spread[x], far = static_cast<std::int32_t>(x);
+    }
+    if (far < 0) {
+      ++count;
+      break;
+    }
+    next = far;
+  }
+  // Node-major, so that a bound reads two short runs of memory.
+  landmarkCount_ = count;
+  const std::size_t k = static_cast<std::size_t>(count);
+  lmFrom_.assign(k * n, kInf);
+  lmTo_.assign(k * n, kInf);
+  for (std::size_t l = 0; l < k; ++l) {
+    for (std::size_t x = 0; x < n; ++x) {
+      lmFrom_[x * k + l] = fromAll[l * n + x];
+      lmTo_[x * k + l] = toAll[l * n + x];
+    }
+  }
+}
+
+double LaneGraph::landmarkBoundNm(int x, int t) const {
+  const std::size_t k = static_cast<std::size_t>(landmarkCount_);
+  const double* fx = lmFrom_.data() + static_cast<std::size_t>(x) * k;
+  const double* ft = lmFrom_.data() + static_cast<std::size_t>(t) * k;
+  const double* bx = lmTo_.data() + static_cast<std::size_t>(x) * k;
+  const double* bt = lmTo_.data() + static_cast<std::size_t>(t) * k;
+  double bound = 0;
+  for (std::size_t l = 0; l < k; ++l) {
+    // d(L, t) ≤ d(L, x) + d(x, t) and d(x, L) ≤ d(x, t) + d(t, L): t is out of reach from x when
+    // L reaches x but not t, or t reaches L but x does not.
+    if ((fx[l] < kInf && ft[l] == kInf) || (bt[l] < kInf && bx[l] == kInf)) return kInf;
+    if (ft[l] < kInf && fx[l] < kInf) bound = std::max(bound, ft[l] - fx[l]);
+    if (bx[l] < kInf && bt[l] < kInf) bound = std::max(bound, bx[l] - bt[l]);
+  }
+  return std::max(0.0, bound - kLandmarkSlackNm);
+}
+
 template <class EdgeCost, class Heuristic>
 double LaneGraph::runSearch(int src, int dst, EdgeCost edgeCost, Heuristic heuristic) {
   advanceGeneration();
@@ -73,6 +190,8 @@ double LaneGraph::runSearch(int src, int dst, EdgeCost edgeCost, Heuristic heuri
   sc[src].costStamp = g;
   sc[src].prev = kNoNode;
   heap_.clear();
+  // An infinite heuristic proves the target out of reach: such nodes are never queued.
+  if (h(src) == kInf) return -1;
   heap_.push(src, h(src));
   while (!heap_.empty()) {
     const std::int32_t y = heap_.pop();
@@ -87,10 +206,12 @@ double LaneGraph::runSearch(int src, int dst, EdgeCost edgeCost, Heuristic heuri
       const double c = base + edgeCost(b);
       NodeScratch& se = sc[e];
       if (se.costStamp != g || c < se.cost) {
+        const double he = h(e);
+        if (he == kInf) continue;
         se.cost = c;
         se.costStamp = g;
         se.prev = y;
-        heap_.push(e, c + h(e));
+        heap_.push(e, c + he);
       }
     }
   }
@@ -98,22 +219,24 @@ double LaneGraph::runSearch(int src, int dst, EdgeCost edgeCost, Heuristic heuri
 }
 
 double LaneGraph::search(int src, int dst) {
+  prepareLandmarks();
   const double tLat = lat_[dst];
   const double tLon = lon_[dst];
   const double* const w = w_.data();
-  return runSearch(
-      src, dst, [w](std::int32_t b) { return w[b]; },
-      [this, tLat, tLon](std::int32_t x) { return geo::gcDistanceNm(lat_[x], lon_[x], tLat, tLon); });
+  return runSearch(src, dst, [w](std::int32_t b) { return w[b]; }, [this, tLat, tLon, dst](std::int32_t x) {
+    return std::max(geo::gcDistanceNm(lat_[x], lon_[x], tLat, tLon), landmarkBoundNm(x, dst));
+  });
 }
 
 double LaneGraph::searchTime(int src, int dst, double speedKn) {
   const double tLat = lat_[dst];
   const double tLon = lon_[dst];
   const double fastest = std::max(kMinSogKn, speedKn + maxAlongKn_);
+  prepareLandmarks();
   return runSearch(
       src, dst, [this, speedKn](std::int32_t b) { return w_[b] / sog(b, speedKn); },
-      [this, tLat, tLon, fastest](std::int32_t x) {
-        return geo::gcDistanceNm(lat_[x], lon_[x], tLat, tLon) / fastest;
+      [this, tLat, tLon, fastest, dst](std::int32_t x) {
+        return std::max(geo::gcDistanceNm(lat_[x], lon_[x], tLat, tLon), landmarkBoundNm(x, dst)) / fastest;
       });
 }
 
@@ -122,10 +245,21 @@ int LaneGraph::searchAnchored(std::span<const NodeJoin> sources, std::span<const
   const bool timeMode = speedKn > 0;
   const double fastest = timeMode ? std::max(kMinSogKn, speedKn + maxAlongKn_) : 1.0;
   const auto joinCost = [timeMode, speedKn](double nm) { return timeMode ? nm / speedKn : nm; };
-  const auto heuristic = [&](std::int32_t x) {
-    return geo::gcDistanceNm(lat_[x], lon_[x], dstPos.lat, dstPos.lon) / fastest;
-  };
+  prepareLandmarks();
   const auto inGraph = [this](std::int32_t x) { return x >= 0 && x < nodeCount_; };
+  const auto heuristic = [&](std::int32_t x) {
+    // Infinite when no destination can be reached from x.
+    double alt = kInf;
+    bool any = false;
+    for (const NodeJoin& d : destinations) {
+      if (!inGraph(d.node)) continue;
+      any = true;
+      if (alt > 0) alt = std::min(alt, landmarkBoundNm(x, d.node) + d.nm);
+    }
+    if (!any || landmarkCount_ == 0) alt = 0;
+    if (alt == kInf) return kInf;
+    return std::max(geo::gcDistanceNm(lat_[x], lon_[x], dstPos.lat, dstPos.lon), alt) / fastest;
+  };
   const std::int32_t target = nodeCount_;
 
   advanceGeneration();
@@ -143,10 +277,12 @@ int LaneGraph::searchAnchored(std::span<const NodeJoin> sources, std::span<const
     const double startCost = joinCost(s.nm);
     NodeScratch& ss = scratch_[s.node];
     if (ss.costStamp == g && ss.cost <= startCost) continue;
+    const double hs = cachedH(s.node, heuristic);
+    if (hs == kInf) continue;
     ss.cost = startCost;
     ss.costStamp = g;
     ss.prev = kNoNode;
-    heap_.push(s.node, startCost + cachedH(s.node, heuristic));
+    heap_.push(s.node, startCost + hs);
   }
 
   NodeScratch& st = scratch_[target];
@@ -172,10 +308,12 @@ int LaneGraph::searchAnchored(std::span<const NodeJoin> sources, std::span<const
       const double c = base + (timeMode ? w_[b] / sog(b, speedKn) : w_[b]);
       NodeScratch& se = scratch_[e];
       if (se.costStamp != g || c < se.cost) {
+        const double he = cachedH(e, heuristic);
+        if (he == kInf) continue;
         se.cost = c;
         se.costStamp = g;
         se.prev = y;
-        heap_.push(e, c + cachedH(e, heuristic));
+        heap_.push(e, c + he);
       }
     }
   }

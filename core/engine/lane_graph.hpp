@@ -257,6 +257,11 @@ class LaneGraph {
                      geo::LatLon dstPos, double speedKn);
   // The node numbers from a start of the last search to `last`, following predecessors.
   std::vector<int> pathTo(int last) const;
+  // Lower bounds from landmarks (see graph_search.cpp), prepared on the first search or here.
+  void prepareLandmarks();
+  int landmarkCount() const { return landmarkCount_; }
+  // The landmark lower bound of the distance x → t (nm; 0 without landmarks).
+  double landmarkBoundNm(int x, int t) const;
 
   // Test hooks: the generation counter of the search stamps (advanced by every search; at
   // 2³¹ − 1 the stamps are cleared and it restarts at 1) and the heap's capacity.
@@ -324,6 +329,11 @@ class LaneGraph {
   std::vector<double> joinNm_;
   std::int32_t generation_ = 0;
   SearchHeap heap_;
+  // Landmarks: lmFrom_[x·K + l] = d(L_l, x) and lmTo_[x·K + l] = d(x, L_l) on the whole graph
+  // (no passage blocked), infinity where there is no way; K landmarks.
+  int landmarkCount_ = 0;
+  bool landmarksPrepared_ = false;
+  std::vector<double> lmFrom_, lmTo_;
   // fanOf scratch: d² per node, and the candidate list.
   std::vector<double> fanD2_;
   std::vector<std::pair<double, std::int32_t>> fanCandidates_;

@@ -112,8 +112,9 @@ TEST(GraphOracle, RouteMatchesTextbookDijkstraOnTheRealGraph) {
   std::uniform_int_distribution<int> pick(0, graph.nodeCount() - 1);
   int routed = 0;
   for (int i = 0; i < 200; ++i) {
-    const std::string from = graph.nodeId(pick(rng));
-    const std::string to = graph.nodeId(pick(rng));
+    const int na = pick(rng), nb = pick(rng);
+    const std::string from = graph.nodeId(na);
+    const std::string to = graph.nodeId(nb);
     const int a = oracle.index.at(from);
     const int b = oracle.index.at(to);
     // route needs a way out of both ends, even when they are the same node.
@@ -122,6 +123,10 @@ TEST(GraphOracle, RouteMatchesTextbookDijkstraOnTheRealGraph) {
 
     const std::optional<GraphRoute> got = graph.route(from, to);
     ASSERT_EQ(got.has_value(), expected.has_value()) << from << " → " << to;
+    // The search's landmark bound is a lower bound of the distance (and infinite only out of reach).
+    if (expected) {
+      EXPECT_LE(graph.landmarkBoundNm(na, nb), *expected + 1e-9) << from << " → " << to;
+    }
     if (!got) continue;
     ++routed;
     EXPECT_NEAR(got->nm, *expected, 1e-9) << from << " → " << to;
@@ -137,6 +142,7 @@ TEST(GraphOracle, RouteMatchesTextbookDijkstraOnTheRealGraph) {
     EXPECT_NEAR(sum, got->nm, 1e-9) << from << " → " << to;
   }
   EXPECT_GT(routed, 150);
+  EXPECT_GE(graph.landmarkCount(), 8);
 }
 
 }  // namespace
