@@ -199,6 +199,7 @@ int tableCommand(Args args) {
   MaskRead maskRead = readMask(o.plan.maskFile);
   const engine::SeaMask* mask = maskRead.mask ? &*maskRead.mask : nullptr;
   const engine::SeaMaskGetter maskGetter = [mask] { return mask; };
+  graph->prepareLandmarks();  // many searches follow
   engine::VoyageRouter router(*graph, maskGetter);
 
   const std::vector<std::string> userBlocked = engine::mergePassageNames(o.plan.avoid);

@@ -20,7 +20,9 @@
 // heuristic stays consistent. Blocking passages only lengthens distances, so bounds from the
 // whole graph hold under any blocking; divided by the fastest speed over ground they bound
 // times too. Each search takes the larger of the great-circle and the landmark bound, so the
-// costs found are the same; only fewer nodes are expanded. For the anchored search the bound
+// costs found are the same; only fewer nodes are expanded. Preparing them takes two searches of
+// the whole graph per landmark, so only callers that search many times ask for them (the
+// distance table); until then the great-circle bound works alone. For the anchored search the bound
 // to the virtual target is the smallest over the destinations of bound + join.
 #include <algorithm>
 #include <cmath>
@@ -219,7 +221,6 @@ double LaneGraph::runSearch(int src, int dst, EdgeCost edgeCost, Heuristic heuri
 }
 
 double LaneGraph::search(int src, int dst) {
-  prepareLandmarks();
   const double tLat = lat_[dst];
   const double tLon = lon_[dst];
   const double* const w = w_.data();
@@ -232,7 +233,6 @@ double LaneGraph::searchTime(int src, int dst, double speedKn) {
   const double tLat = lat_[dst];
   const double tLon = lon_[dst];
   const double fastest = std::max(kMinSogKn, speedKn + maxAlongKn_);
-  prepareLandmarks();
   return runSearch(
       src, dst, [this, speedKn](std::int32_t b) { return w_[b] / sog(b, speedKn); },
       [this, tLat, tLon, fastest, dst](std::int32_t x) {
@@ -245,7 +245,6 @@ int LaneGraph::searchAnchored(std::span<const NodeJoin> sources, std::span<const
   const bool timeMode = speedKn > 0;
   const double fastest = timeMode ? std::max(kMinSogKn, speedKn + maxAlongKn_) : 1.0;
   const auto joinCost = [timeMode, speedKn](double nm) { return timeMode ? nm / speedKn : nm; };
-  prepareLandmarks();
   const auto inGraph = [this](std::int32_t x) { return x >= 0 && x < nodeCount_; };
   const auto heuristic = [&](std::int32_t x) {
     // Infinite when no destination can be reached from x.

@@ -257,7 +257,8 @@ class LaneGraph {
                      geo::LatLon dstPos, double speedKn);
   // The node numbers from a start of the last search to `last`, following predecessors.
   std::vector<int> pathTo(int last) const;
-  // Lower bounds from landmarks (see graph_search.cpp), prepared on the first search or here.
+  // Lower bounds from landmarks (see graph_search.cpp) for every later search: worth their
+  // preparation (a few hundred ms) only before many searches.
   void prepareLandmarks();
   int landmarkCount() const { return landmarkCount_; }
   // The landmark lower bound of the distance x → t (nm; 0 without landmarks).

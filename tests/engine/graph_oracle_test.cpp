@@ -112,9 +112,8 @@ TEST(GraphOracle, RouteMatchesTextbookDijkstraOnTheRealGraph) {
   std::uniform_int_distribution<int> pick(0, graph.nodeCount() - 1);
   int routed = 0;
   for (int i = 0; i < 200; ++i) {
-    const int na = pick(rng), nb = pick(rng);
-    const std::string from = graph.nodeId(na);
-    const std::string to = graph.nodeId(nb);
+    const std::string from = graph.nodeId(pick(rng));
+    const std::string to = graph.nodeId(pick(rng));
     const int a = oracle.index.at(from);
     const int b = oracle.index.at(to);
     // route needs a way out of both ends, even when they are the same node.
@@ -123,10 +122,6 @@ TEST(GraphOracle, RouteMatchesTextbookDijkstraOnTheRealGraph) {
 
     const std::optional<GraphRoute> got = graph.route(from, to);
     ASSERT_EQ(got.has_value(), expected.has_value()) << from << " → " << to;
-    // The search's landmark bound is a lower bound of the distance (and infinite only out of reach).
-    if (expected) {
-      EXPECT_LE(graph.landmarkBoundNm(na, nb), *expected + 1e-9) << from << " → " << to;
-    }
     if (!got) continue;
     ++routed;
     EXPECT_NEAR(got->nm, *expected, 1e-9) << from << " → " << to;
@@ -142,7 +137,29 @@ TEST(GraphOracle, RouteMatchesTextbookDijkstraOnTheRealGraph) {
     EXPECT_NEAR(sum, got->nm, 1e-9) << from << " → " << to;
   }
   EXPECT_GT(routed, 150);
-  EXPECT_GE(graph.landmarkCount(), 8);
+}
+
+// With landmark bounds the search finds the same routes, and the bounds never exceed a distance.
+TEST(GraphOracle, LandmarksChangeNoRoute) {
+  const std::optional<std::string> text = readFile(kGraphPath);
+  if (!text) GTEST_SKIP() << "no lane graph at " << kGraphPath << " (run the data build)";
+  GraphLoad plain = loadLaneGraph(*text), alt = loadLaneGraph(*text);
+  ASSERT_TRUE(plain.graph && alt.graph);
+  alt.graph->prepareLandmarks();
+  ASSERT_GE(alt.graph->landmarkCount(), 8);
+  std::mt19937_64 rng(20261214);
+  std::uniform_int_distribution<int> pick(0, plain.graph->nodeCount() - 1);
+  for (int i = 0; i < 300; ++i) {
+    const int a = pick(rng), b = pick(rng);
+    const std::string from = plain.graph->nodeId(a), to = plain.graph->nodeId(b);
+    const std::optional<GraphRoute> want = plain.graph->route(from, to);
+    const std::optional<GraphRoute> got = alt.graph->route(from, to);
+    ASSERT_EQ(got.has_value(), want.has_value()) << from << " → " << to;
+    if (!got) continue;
+    EXPECT_NEAR(got->nm, want->nm, 1e-9) << from << " → " << to;
+    EXPECT_EQ(got->path, want->path) << from << " → " << to;
+    EXPECT_LE(alt.graph->landmarkBoundNm(a, b), want->nm + 1e-9) << from << " → " << to;
+  }
 }
 
 }  // namespace
