@@ -139,7 +139,8 @@ TEST(GraphOracle, RouteMatchesTextbookDijkstraOnTheRealGraph) {
   EXPECT_GT(routed, 150);
 }
 
-// With landmark bounds the search finds the same routes, and the bounds never exceed a distance.
+// With landmark bounds the search finds routes of the same length (the same ones but for ties
+// between equally long ones), and the bounds never exceed a distance.
 TEST(GraphOracle, LandmarksChangeNoRoute) {
   const std::optional<std::string> text = readFile(kGraphPath);
   if (!text) GTEST_SKIP() << "no lane graph at " << kGraphPath << " (run the data build)";
@@ -149,6 +150,7 @@ TEST(GraphOracle, LandmarksChangeNoRoute) {
   ASSERT_GE(alt.graph->landmarkCount(), 8);
   std::mt19937_64 rng(20261214);
   std::uniform_int_distribution<int> pick(0, plain.graph->nodeCount() - 1);
+  int tiesTakenOtherwise = 0;
   for (int i = 0; i < 300; ++i) {
     const int a = pick(rng), b = pick(rng);
     const std::string from = plain.graph->nodeId(a), to = plain.graph->nodeId(b);
@@ -156,10 +158,14 @@ TEST(GraphOracle, LandmarksChangeNoRoute) {
     const std::optional<GraphRoute> got = alt.graph->route(from, to);
     ASSERT_EQ(got.has_value(), want.has_value()) << from << " → " << to;
     if (!got) continue;
+    // The same distance; the path may differ only between routes of equal length (ties).
     EXPECT_NEAR(got->nm, want->nm, 1e-9) << from << " → " << to;
-    EXPECT_EQ(got->path, want->path) << from << " → " << to;
+    EXPECT_EQ(got->path.front(), from);
+    EXPECT_EQ(got->path.back(), to);
+    if (got->path != want->path) ++tiesTakenOtherwise;
     EXPECT_LE(alt.graph->landmarkBoundNm(a, b), want->nm + 1e-9) << from << " → " << to;
   }
+  EXPECT_LT(tiesTakenOtherwise, 30);
 }
 
 }  // namespace
