@@ -28,6 +28,7 @@
 #include "engine/voyage_router.hpp"
 #include "route_data.hpp"
 #include "settings/settings.hpp"
+#include "voyage/ports.hpp"
 #include "voyage_plan.hpp"
 
 namespace korvanta::cli {
@@ -144,16 +145,6 @@ std::string csvField(const std::string& s) {
   return out + "\"";
 }
 
-std::string grouped(double nm) {
-  const auto whole = static_cast<long long>(std::llround(nm));
-  std::string digits = std::to_string(whole), out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
 // "25d 08h", "14h".
 std::string seaTime(double hours) {
   const auto h = static_cast<long long>(std::llround(hours));
@@ -203,13 +194,7 @@ int tableCommand(Args args) {
   engine::VoyageRouter router(*graph, maskGetter);
 
   const std::vector<std::string> userBlocked = engine::mergePassageNames(o.plan.avoid);
-  const std::vector<engine::PassageGate> gates = engine::passageGates(*graph);
-  for (const std::string& name : userBlocked) {
-    if (std::none_of(gates.begin(), gates.end(), [&](const engine::PassageGate& g) { return g.name == name; })) {
-      std::fprintf(stderr, "korvanta table: '%s' is not a passage of the lane graph (see korvanta passages)\n", name.c_str());
-      return 2;
-    }
-  }
+  if (!passagesKnown("table", *graph, userBlocked)) return 2;
   const std::vector<std::string> blocked = engine::effectiveBlocked(userBlocked, *graph, o.plan.allowArctic);
 
   // Stops: read each once; a bad one is reported where it came from and left out.
@@ -297,7 +282,7 @@ int tableCommand(Args args) {
       }
     }
   } else {
-    printMatrix(from, to, cells, "Distance (nm)", [](const Cell& c) { return c.nm ? grouped(*c.nm) : std::string("no route"); });
+    printMatrix(from, to, cells, "Distance (nm)", [](const Cell& c) { return c.nm ? voyage::groupedCount(static_cast<std::size_t>(std::llround(*c.nm))) : std::string("no route"); });
     std::printf("\n");
     const std::string title = fmt::format("Sea time at {} kn", o.plan.speedKn);
     printMatrix(from, to, cells, title.c_str(), [](const Cell& c) { return c.hours ? seaTime(*c.hours) : std::string("-"); });

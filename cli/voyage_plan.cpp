@@ -157,6 +157,18 @@ std::optional<std::string> checkTypedStop(engine::PositionClassifier& classifier
   return std::nullopt;
 }
 
+bool passagesKnown(const char* command, const engine::LaneGraph& graph, const std::vector<std::string>& names) {
+  const std::vector<engine::PassageGate> gates = engine::passageGates(graph);
+  for (const std::string& name : names) {
+    if (std::none_of(gates.begin(), gates.end(), [&](const engine::PassageGate& g) { return g.name == name; })) {
+      std::fprintf(stderr, "korvanta %s: '%s' is not a passage of the lane graph (see korvanta passages)\n", command,
+                   name.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 bool parsePlanOptions(const char* command, Args args, PlanOptions& o, const std::vector<std::string_view>& extraValued) {
   auto value = [&](std::size_t& i, std::string_view name) -> std::optional<std::string> {
     if (i + 1 >= args.size()) {
@@ -278,14 +290,7 @@ std::optional<PlannedVoyage> planVoyage(const char* command, const PlanOptions& 
   query.blocked = engine::effectiveBlocked(plan.userBlocked, graph, o.allowArctic);
   query.withHours = true;
   query.speedKn = o.speedKn;
-  const std::vector<engine::PassageGate> gates = engine::passageGates(graph);
-  for (const std::string& name : plan.userBlocked) {
-    if (std::none_of(gates.begin(), gates.end(), [&](const engine::PassageGate& g) { return g.name == name; })) {
-      std::fprintf(stderr, "korvanta %s: '%s' is not a passage of the lane graph (see korvanta passages)\n", command,
-                   name.c_str());
-      return fail(2);
-    }
-  }
+  if (!passagesKnown(command, graph, plan.userBlocked)) return fail(2);
   if (!o.allowArctic) {
     for (const ResolvedStop& s : stops) {
       if (std::optional<std::string> passage = engine::arcticPassageAt(graph, router.resolve(s.stop).node)) {

@@ -75,6 +75,10 @@ std::optional<ResolvedStop> resolveStop(const voyage::PortList& ports, const std
 std::optional<std::string> checkTypedStop(engine::PositionClassifier& classifier, engine::LandTest* land,
                                           const ResolvedStop& stop, std::string& note);
 
+// True when every name is a passage of the graph; otherwise prints "korvanta <command>: '<name>'
+// is not a passage of the lane graph …" for the first that is not.
+bool passagesKnown(const char* command, const engine::LaneGraph& graph, const std::vector<std::string>& names);
+
 // Reads the options above and the command's `extraValued` ones; prints "korvanta <command>:
 // <reason>" and answers false on a bad option or fewer than two stops.
 bool parsePlanOptions(const char* command, Args args, PlanOptions& o,
