@@ -14,6 +14,16 @@ constexpr std::size_t kHeaderBytes = 10;
 constexpr std::uint8_t kFormatVersion = 1;
 constexpr std::uint64_t kMaxColumn = 0xFFFF;  // toggle columns are stored in 16 bits
 
+// A finite longitude as degrees east of 180° W, in [0, 360).
+double degreesEastOf180W(double lon) {
+  double l = lon + 180.0;
+  if (l < 0 || l >= 360.0) {
+    l = std::fmod(l, 360.0);
+    if (l < 0) l += 360.0;
+  }
+  return l;
+}
+
 // Reads the KVSM body strictly inside the buffer.
 class Reader {
  public:
@@ -123,11 +133,7 @@ bool SeaMask::safeAt(double lat, double lon) const {
   if (std::isnan(lat) || !std::isfinite(lon) || rows <= 0) return false;
   const double rowF = std::floor((90.0 - lat) * n);
   const int row = rowF <= 0 ? 0 : rowF >= rows - 1 ? rows - 1 : static_cast<int>(rowF);
-  double l = lon + 180.0;
-  if (l < 0 || l >= 360.0) {
-    l = std::fmod(l, 360.0);
-    if (l < 0) l += 360.0;
-  }
+  const double l = degreesEastOf180W(lon);
   const int col = std::min(static_cast<int>(std::floor(l * n)), cols - 1);
   const auto first = toggles.begin() + rowStart[static_cast<std::size_t>(row)];
   const auto last = toggles.begin() + rowStart[static_cast<std::size_t>(row) + 1];
@@ -148,11 +154,7 @@ double SeaMask::safeRadiusNm(double lat, double lon) const {
   const double rowF = std::floor((90.0 - lat) * n);
   if (rowF < 0 || rowF > rows - 1) return 0;
   const int row = static_cast<int>(rowF);
-  double l = lon + 180.0;
-  if (l < 0 || l >= 360.0) {
-    l = std::fmod(l, 360.0);
-    if (l < 0) l += 360.0;
-  }
+  const double l = degreesEastOf180W(lon);
   const int col = std::min(static_cast<int>(std::floor(l * n)), cols - 1);
   // The safe run of row r holding col, as [west, east) columns; false when col is unsafe there.
   const auto runOf = [&](int r, int& west, int& east) {
