@@ -403,13 +403,27 @@ TEST_F(ShippedSession, PortSearchRecordsCardAndPoints) {
 namespace korvanta::binding {
 namespace {
 
+struct Stops : ShippedSession {
+  using ShippedSession::portStop;
+};
+
+// Rotterdam → Singapore planned and converted to editor waypoints.
+struct Converted {
+  json route, named, conv;
+};
+Converted convertedRotterdamSingapore() {
+  const json stops = json::array({Stops::portStop("NLRTM"), Stops::portStop("SGSIN")});
+  Converted c;
+  c.route = callJson("voyage", {{"stops", stops}});
+  c.named = stops;
+  c.named[0]["name"] = "Rotterdam";
+  c.named[1]["name"] = "Singapore";
+  c.conv = callJson("editConvert", {{"coords", c.route["coords"]}, {"stops", c.named}, {"speedKn", 14}});
+  return c;
+}
+
 TEST_F(ShippedSession, EditorConvertsChecksAndSolvesThroughTheCallSurface) {
-  const json stops = json::array({portStop("NLRTM"), portStop("SGSIN")});
-  const json route = callJson("voyage", {{"stops", stops}});
-  json named = stops;
-  named[0]["name"] = "Rotterdam";
-  named[1]["name"] = "Singapore";
-  const json conv = callJson("editConvert", {{"coords", route["coords"]}, {"stops", named}, {"speedKn", 14}});
+  const auto [route, named, conv] = convertedRotterdamSingapore();
   ASSERT_TRUE(conv.contains("wpts")) << conv.dump().substr(0, 300);
   EXPECT_EQ(conv["wpts"][0]["name"], "Rotterdam");
   EXPECT_EQ(callJson("editChecks", {{"wpts", conv["wpts"]}, {"orig", conv["orig"]}}), json::array());
@@ -424,12 +438,7 @@ TEST_F(ShippedSession, EditorConvertsChecksAndSolvesThroughTheCallSurface) {
 }
 
 TEST_F(ShippedSession, EditorCommandsViewAndExportThroughTheCallSurface) {
-  const json stops = json::array({portStop("NLRTM"), portStop("SGSIN")});
-  const json route = callJson("voyage", {{"stops", stops}});
-  json named = stops;
-  named[0]["name"] = "Rotterdam";
-  named[1]["name"] = "Singapore";
-  const json conv = callJson("editConvert", {{"coords", route["coords"]}, {"stops", named}, {"speedKn", 14}});
+  const auto [route, named, conv] = convertedRotterdamSingapore();
   const json wpts = conv["wpts"];
   ASSERT_GE(wpts.size(), 5u);
 

@@ -68,6 +68,9 @@ export default [
       t.expect((await page.locator("#editBtn").innerText()) === "Editing waypoints", "the button reads Editing waypoints");
       t.expect((await page.locator("#wpeChanges").innerText()) === "No changes yet", "nothing changed yet");
       t.expect((await rowText(page, 0)).includes("Departure"), "the first row is the departure");
+      // The waypoints' own distance (the thinned track differs a little from the planned line).
+      const openNm = await distNm(page);
+      t.expect(Math.abs(openNm - plannedNm) < plannedNm * 0.01, `about the planned distance (${openNm} of ${plannedNm})`);
 
       // Drag WP 4 on the chart: its row, the distance and the ETA change.
       const row3 = await rowText(page, 3);
@@ -76,7 +79,7 @@ export default [
       const movedAt = parseDM(await page.locator("#wpePos").innerText());
       t.expect(movedAt !== null, "the selected waypoint's position is shown");
       t.expect((await rowText(page, 3)) !== row3, "the dragged waypoint's row changed");
-      t.expect((await distNm(page)) !== plannedNm, "the distance changed");
+      t.expect((await distNm(page)) !== openNm, "the distance changed");
       t.expect((await page.locator("#eta").inputValue()) !== eta0, "the ETA changed");
       t.expect((await page.locator("#wpeChanges").innerText()).startsWith("1 moved"), "one waypoint moved");
       t.expect((await page.locator("#wpeUndo").getAttribute("title")) === "Move WP 4", "the history names the move");
@@ -109,7 +112,7 @@ export default [
         t.expect((await rows(page).count()) === counts[k], `after undoing ${labels[k]}: ${counts[k]} rows`);
       }
       t.expect((await page.locator("#wpeChanges").innerText()) === "No changes yet", "all undone");
-      t.expect(Math.abs((await distNm(page)) - plannedNm) < 1, "the distance is back");
+      t.expect(Math.abs((await distNm(page)) - openNm) < 0.01, "the distance is back");
       t.expect(await page.locator("#wpeUndo").isDisabled(), "nothing more to undo");
       for (let k = labels.length - 1; k >= 0; k--) {
         await page.keyboard.press("Control+y");

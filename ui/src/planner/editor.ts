@@ -571,6 +571,24 @@ function dragFrame(p: Press): void {
   appRef?.map.once("render", () => performance.mark("wpe:rendered"));
 }
 
+// The waypoint under the pointer: a selected one first, else the nearest of those hit.
+function handleAt(map: ChartMap, ev: MapLayerMouseEvent): number {
+  const hit = (ev.features ?? []).map((f) => Number(f.properties?.i)).filter((i) => Number.isInteger(i));
+  const sel = hit.find((i) => editor?.selected.includes(i));
+  if (sel !== undefined) return sel;
+  const wpts = editedRoute()?.edit.wpts ?? [];
+  let best = Number.NaN;
+  let bestPx = Infinity;
+  for (const i of hit) {
+    const w = wpts[i];
+    if (!w) continue;
+    const p = map.project([w.lon, w.lat]);
+    const px = Math.hypot(p.x - ev.point.x, p.y - ev.point.y);
+    if (px < bestPx) (bestPx = px), (best = i);
+  }
+  return best;
+}
+
 function wireChart(app: App): void {
   const map = app.map;
   installEditorLayers(map);
@@ -578,8 +596,7 @@ function wireChart(app: App): void {
     const e = editedRoute();
     if (!e || ev.originalEvent.button !== 0) return;
     if (leg && map.queryRenderedFeatures(ev.point, { layers: ["wpe-pts"] }).length > 0) return;
-    const f = ev.features?.[0]?.properties;
-    const i = leg ? Number(f?.leg) : Number(f?.i);
+    const i = leg ? Number(ev.features?.[0]?.properties?.leg) : handleAt(map, ev);
     if (!Number.isInteger(i)) return;
     if (!leg && (e.edit.wpts[i]?.lock ?? 0) & 1) return;
     ev.preventDefault();
