@@ -448,6 +448,7 @@ TEST_F(ShippedSession, EditorCommandsViewAndExportThroughTheCallSurface) {
   EXPECT_EQ(moved["label"], "Move WP 3");
   const json view = callJson("editView", {{"wpts", moved["wpts"]}, {"orig", conv["orig"]}, {"checks", true},
                                           {"etdMs", 1740816000000}});
+  ASSERT_TRUE(view.contains("rows")) << view.dump().substr(0, 300);
   EXPECT_EQ(view["rows"].size(), wpts.size());
   EXPECT_EQ(view["rows"][0]["leg"], "Departure");
   EXPECT_EQ(view["rows"][0]["time"], "1 Mar 08:00 UTC");

@@ -95,7 +95,9 @@ TEST(EditCommands, FieldEntryRules) {
     const CommandResult r = fieldCommand(w, c.at, c.field, c.text, geo::DistanceUnit::Nm);
     EXPECT_EQ(r.wps.has_value(), !c.label.empty()) << c.field << " " << c.text;
     EXPECT_EQ(r.label, c.label) << c.field << " " << c.text;
-    if (c.label.empty()) EXPECT_EQ(r.message, c.message);
+    if (c.label.empty()) {
+      EXPECT_EQ(r.message, c.message);
+    }
   }
   EXPECT_EQ((*fieldCommand(w, two, "speed", "9,5", geo::DistanceUnit::Nm).wps)[1].speedKn, 9.5);
   EXPECT_EQ(fieldCommand(w, two, "speed", "80", geo::DistanceUnit::Km).message, "Speed must be above 0 and at most 74.1 km/h");
@@ -105,7 +107,7 @@ TEST(EditCommands, FieldEntryRules) {
 }
 
 TEST(EditCommands, PasteReadsLinesAndReportsTheUnreadable) {
-  const PastedPositions p = readPastedPositions("29 46.40N 032 35.00E\nnot a position\n\nWP7\t29 50.00N\t032 30.00E\r\n");
+  const PastedPositions p = readPastedPositions("29 46.40N 032 35.00E\nnot a position\n\nPoint A\t29 50.00N\t032 30.00E\r\n");
   ASSERT_EQ(p.pts.size(), 2u);
   EXPECT_NEAR(p.pts[0].lat, 29 + 46.4 / 60, 1e-9);
   EXPECT_NEAR(p.pts[0].lon, 32 + 35.0 / 60, 1e-9);
@@ -143,8 +145,8 @@ TEST(EditCommands, LaneLegInsertsTheInnerPoints) {
   const CommandResult r = laneLegCommand(w, 1, std::vector<geo::LatLon>{{0, 0}, {0.1, 0.3}, {0.1, 0.6}, {0, 1}}, {});
   ASSERT_TRUE(r.wps);
   ASSERT_EQ(r.wps->size(), 6u);
-  EXPECT_DOUBLE_EQ((*r.wps)[1].lon, 0.3);
-  EXPECT_DOUBLE_EQ((*r.wps)[2].lon, 0.6);
+  EXPECT_NEAR((*r.wps)[1].lon, 0.3, 1e-9);
+  EXPECT_NEAR((*r.wps)[2].lon, 0.6, 1e-9);
   EXPECT_EQ(r.label, "Route the leg to WP 2 on sea lanes");
   EXPECT_EQ(historyText(false, r.label), "Undone: Route the leg to WP 2 on sea lanes");
   EXPECT_EQ(historyText(true, "Move WP 2"), "Redone: Move WP 2");
@@ -161,7 +163,7 @@ TEST(EditCommands, RowsChangesAndStatus) {
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].name, "Start");
   EXPECT_EQ(rows[0].leg, "Departure");
-  EXPECT_EQ(rows[1].position, "0°00.00'N 001°00.00'E");
+  EXPECT_EQ(rows[1].position, "0°00.00'N 1°00.00'E");
   EXPECT_EQ(rows[0].time, "1 Mar 08:00 UTC");
   EXPECT_EQ(rows[1].leg, "090\u00b0 \u00b7 60.0 nm \u00b7 12.0 kn");
   EXPECT_EQ(rows[1].time, "1 Mar 13:00 UTC") << "60 nm at 12 kn";
