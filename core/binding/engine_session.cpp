@@ -50,9 +50,10 @@
 // | "editSolveLocks"     | {wpts, etdMs?}                                   | {wpts, error: text | null}              |
 // | "editView"           | {wpts, orig?, from?: "plan"|"file", etdMs?,       | {rows: [{num, name, position, leg, time,|
 // |                      |                                                  |  badges}],                              |
-// |                      |  unit?, checks?: bool, xtdNm?}                   |  legs: [[[lon, lat]]] (leg i + 1), arcs,|
+// |                      |  unit?, checks?: bool, xtdNm?, drag?: bool}      |  legs: [[[lon, lat]]] (leg i + 1), arcs,|
 // |                      |                                                  |  pts: [[lon, lat]], track: Route,       |
 // |                      |                                                  |  changes? (with orig), checks?, status?}|
+// |                      |                                                  |  drag: only {legs, arcs, pts, totalNm}  |
 // | "editOp"             | {op, wpts, settings?, speedKn?, …}: op "move"    | {wpts, label, message} | {error}: the   |
 // |                      |  {i, lat, lon}, "nudge" {i, north, east, big},   |  refusal, the list unchanged;           |
 // |                      |  "insert" {i, lat, lon}, "insertMid" {leg},      |  "pasteTarget" → {label, at};           |
@@ -655,6 +656,12 @@ json editViewFn(State& s, const json& a) {
       for (const geo::LatLon& p : turns[i].arc) arc.push_back({p.lon, p.lat});
       arcs.push_back(std::move(arc));
     }
+  }
+  // While a waypoint is dragged only the lines and the total are redrawn.
+  if (args::flag(a, "drag")) {
+    double totalNm = 0;
+    for (std::size_t i = 1; i < wps.size(); ++i) totalNm += editor::legNm(wps, i);
+    return {{"legs", std::move(legs)}, {"arcs", std::move(arcs)}, {"pts", std::move(pts)}, {"totalNm", totalNm}};
   }
   json rows = json::array();
   for (const editor::ListRow& r : editor::listRows(wps, etdArg(a), unit))

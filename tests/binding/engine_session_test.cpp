@@ -456,6 +456,10 @@ TEST_F(ShippedSession, EditorCommandsViewAndExportThroughTheCallSurface) {
   EXPECT_EQ(view["pts"].size(), wpts.size());
   EXPECT_GT(view["track"]["totalNm"].get<double>(), route["totalNm"].get<double>());
   EXPECT_THAT(view["changes"].get<std::string>(), ::testing::StartsWith("1 moved"));
+  const json drag = callJson("editView", {{"wpts", moved["wpts"]}, {"drag", true}});
+  EXPECT_EQ(drag["legs"], view["legs"]) << "a drag frame draws the same lines";
+  EXPECT_NEAR(drag["totalNm"].get<double>(), view["track"]["totalNm"].get<double>(), 1e-6);
+  EXPECT_FALSE(drag.contains("rows"));
   std::vector<std::string> checkTexts;
   for (const json& c : view["checks"]) checkTexts.push_back(c["text"]);
   EXPECT_THAT(checkTexts, ::testing::Contains("WP 3 is on land"));

@@ -560,11 +560,11 @@ function dragFrame(p: Press): void {
   } catch {
     return;
   }
-  const view = call<EditView>("editView", { wpts: moved.wpts, unit: unit() });
-  drawLayers({ ...view, checks: editor.view?.checks ?? [] }, editor);
+  const lines = call<Pick<EditView, "legs" | "arcs" | "pts"> & { totalNm: number }>("editView", { wpts: moved.wpts, drag: true });
+  drawLayers({ ...lines, rows: [], track: editor.view?.track ?? e.route.computed, checks: editor.view?.checks ?? [] }, editor);
   const prev = document.getElementById("hsPreview");
   if (prev) {
-    prev.textContent = `→ ${call<string>("distanceText", { nm: view.track.totalNm, unit: unit() })} total`;
+    prev.textContent = `→ ${call<string>("distanceText", { nm: lines.totalNm, unit: unit() })} total`;
     prev.hidden = false;
   }
   performance.mark("wpe:drawn");
