@@ -38,7 +38,8 @@
 // |                      |  lat, lon}], speedKn, etdMs?, settings?, name?,  |  refused: text | null, dataB64? (bytes  |
 // |                      |                                                  |  that are not UTF-8; data is then "")}  |
 // |                      |  today?: "YYYY-MM-DD", nowMs?, jrcSaves?: {name:  |  jrcKey: the counter to advance on save |
-// |                      |  count}}                                         |                                         |
+// |                      |  count}}, wpts?: [EditWaypoint] (an edited route,|                                         |
+// |                      |  exported waypoint for waypoint)                 |                                         |
 // | "exportZoneSummary"  | as "exportRoute" without format                  | text: what the zone and change-over     |
 // |                      |                                                  |  settings add to this route             |
 // | "editConvert"        | {coords, stops, speedKn, etdMs?, settings?}      | {wpts: [EditWaypoint], orig: Origin}    |
@@ -47,6 +48,20 @@
 // | "editChecks"         | {wpts: [EditWaypoint], orig?: Origin, etdMs?,    | [Check] (editor_json.hpp), with the     |
 // |                      |  xtdNm? (rtz.xtdNm, 2)}                          |  session's coastline and lane room      |
 // | "editSolveLocks"     | {wpts, etdMs?}                                   | {wpts, error: text | null}              |
+// | "editView"           | {wpts, orig?, from?: "plan"|"file", etdMs?,       | {rows: [{num, name, position, leg, time,|
+// |                      |                                                  |  badges}],                              |
+// |                      |  unit?, checks?: bool, xtdNm?, drag?: bool}      |  legs: [[[lon, lat]]] (leg i + 1), arcs,|
+// |                      |                                                  |  pts: [[lon, lat]], track: Route,       |
+// |                      |                                                  |  changes? (with orig), checks?, status?}|
+// |                      |                                                  |  drag: only {legs, arcs, pts, totalNm}  |
+// | "editOp"             | {op, wpts, settings?, speedKn?, …}: op "move"    | {wpts, label, message} | {error}: the   |
+// |                      |  {i, lat, lon}, "nudge" {i, north, east, big},   |  refusal, the list unchanged;           |
+// |                      |  "insert" {i, lat, lon}, "insertMid" {leg},      |  "pasteTarget" → {label, at};           |
+// |                      |  "insertNear" {lat, lon}, "delete" {indices},    |  "history" {kind: "undo"|"redo", label} |
+// |                      |  "reverse", "field" {indices, field, value,      |  → {message}                            |
+// |                      |  unit?}, "paste" {text, at, replace?},           |                                         |
+// |                      |  "pasteTarget" {selected?}, "laneLeg" {leg, lane:|                                         |
+// |                      |  [[lat, lon]] | null}                            |                                         |
 // | "importRoute"        | {name, dataB64, settings?, speedKn? (planned)}   | Import (import_json.hpp) | {error}      |
 // | "portSearch"         | {text, coords?: "dm"|"dms"|"dec", expanded?: [id]}| [Row], [] below 2 characters            |
 // | "port"               | {id} (merged-away ids find their port)           | Port | null                             |
@@ -83,6 +98,8 @@
 #include "binding/import_json.hpp"
 #include "binding/json_args.hpp"
 #include "editor/convert.hpp"
+#include "editor/edit_commands.hpp"
+#include "editor/route_geometry.hpp"
 #include "editor/eta_locks.hpp"
 #include "editor/route_checks.hpp"
 #include "engine/arctic_routes.hpp"
@@ -559,6 +576,10 @@ exchange::ExportInput exportInput(State& s, const json& a) {
 
 json exportRouteFn(State& s, const json& a) {
   exchange::ExportInput in = exportInput(s, a);
+  if (const json* list = field(a, "wpts"); list != nullptr && !list->is_null()) {
+    // An edited route goes out waypoint for waypoint.
+    in.fixed = editor::exportRouteOf(waypointsOf(*list), "", in.etdMs, in.speedKn);
+  }
   if (const json* n = field(a, "name"); n != nullptr && n->is_string()) in.callerName = n->get<std::string>();
   in.todayUtc = text(a, "today");
   if (const std::optional<double> now = args::optionalNumber(a, "nowMs")) in.nowMs = static_cast<std::int64_t>(*now);
@@ -589,14 +610,12 @@ std::optional<std::int64_t> etdArg(const json& a) {
   return etd ? std::optional<std::int64_t>(static_cast<std::int64_t>(*etd)) : std::nullopt;
 }
 
-json editChecksFn(State& s, const json& a) {
-  const json* list = field(a, "wpts");
-  const editor::Waypoints wps = waypointsOf(list ? *list : json());
-  std::optional<editor::EditOrigin> origin;
-  if (const json* o = field(a, "orig")) origin = binding::originOf(*o);
+// The checks of a waypoint list with the session's coastline and lane room.
+std::vector<editor::Check> sessionChecks(State& s, const json& a, const editor::Waypoints& wps,
+                                         const editor::EditOrigin* origin) {
   editor::CheckInput in;
   in.wps = wps;
-  in.origin = origin ? &*origin : nullptr;
+  in.origin = origin;
   in.etdMs = etdArg(a);
   in.xtdSettingNm = numberOr(a, "xtdNm", settings::defaultSettings().rtz.xtdNm);
   const engine::SeaMask* mask = s.maskNow();
@@ -605,7 +624,133 @@ json editChecksFn(State& s, const json& a) {
   if (mask != nullptr) in.clearNm = [mask](double lat, double lon) { return mask->safeRadiusNm(lat, lon); };
   in.room = exchange::roomOf(s.routeingIndex);
   in.roomCache = &s.editRooms;
-  return checksJson(editor::runChecks(in));
+  return editor::runChecks(in);
+}
+
+json editChecksFn(State& s, const json& a) {
+  const json* list = field(a, "wpts");
+  const editor::Waypoints wps = waypointsOf(list ? *list : json());
+  std::optional<editor::EditOrigin> origin;
+  if (const json* o = field(a, "orig")) origin = binding::originOf(*o);
+  return checksJson(sessionChecks(s, a, wps, origin ? &*origin : nullptr));
+}
+
+geo::DistanceUnit unitArg(const json& a) { return geo::distanceUnitOf(text(a, "unit", "nm")); }
+
+// What the editor shows for a waypoint list: the list rows, the drawn legs and turn arcs, the
+// waypoint handles, the track and its totals, the change line and (with `checks`) the checks and
+// the status line.
+json editViewFn(State& s, const json& a) {
+  const json* list = field(a, "wpts");
+  const editor::Waypoints wps = waypointsOf(list ? *list : json());
+  const geo::DistanceUnit unit = unitArg(a);
+  const std::vector<editor::Turn> turns = editor::turnsOf(wps);
+  json legs = json::array();
+  json arcs = json::array();
+  json pts = json::array();
+  for (std::size_t i = 0; i < wps.size(); ++i) {
+    pts.push_back({wps[i].lon, wps[i].lat});
+    if (i > 0) legs.push_back(lonLats(editor::legLine(wps, turns, i)));
+    if (!turns[i].arc.empty()) {
+      json arc = json::array();
+      for (const geo::LatLon& p : turns[i].arc) arc.push_back({p.lon, p.lat});
+      arcs.push_back(std::move(arc));
+    }
+  }
+  // While a waypoint is dragged only the lines and the total are redrawn.
+  if (args::flag(a, "drag")) {
+    double totalNm = 0;
+    for (std::size_t i = 1; i < wps.size(); ++i) totalNm += editor::legNm(wps, i);
+    return {{"legs", std::move(legs)}, {"arcs", std::move(arcs)}, {"pts", std::move(pts)}, {"totalNm", totalNm}};
+  }
+  json rows = json::array();
+  for (const editor::ListRow& r : editor::listRows(wps, etdArg(a), unit))
+    rows.push_back({{"num", r.num}, {"name", r.name}, {"position", r.position}, {"leg", r.leg}, {"time", r.time}, {"badges", r.badges}});
+  const engine::ComputedRoute track = editor::editTrack(wps);
+  json out = {{"rows", std::move(rows)}, {"legs", std::move(legs)}, {"arcs", std::move(arcs)},
+              {"pts", std::move(pts)}, {"track", routeJson(track, s.families)}};
+  std::optional<editor::EditOrigin> origin;
+  if (const json* o = field(a, "orig")) origin = binding::originOf(*o);
+  if (origin) out["changes"] = editor::changeLine(wps, *origin, text(a, "from") == "file", unit);
+  if (args::flag(a, "checks")) {
+    const std::vector<editor::Check> checks = sessionChecks(s, a, wps, origin ? &*origin : nullptr);
+    out["checks"] = checksJson(checks);
+    out["status"] = editor::statusLine(checks, s.land != nullptr);
+  }
+  return out;
+}
+
+std::size_t indexArg(const json& a, const char* name) {
+  const double v = number(a, name);
+  if (v < 0 || v != std::floor(v)) throw std::invalid_argument(std::string(name) + " must be a waypoint index");
+  return static_cast<std::size_t>(v);
+}
+
+std::vector<std::size_t> indicesArg(const json& a) {
+  const json* list = field(a, "indices");
+  if (list == nullptr || !list->is_array()) throw std::invalid_argument("indices must be a list of waypoint indices");
+  std::vector<std::size_t> out;
+  for (const json& v : *list) {
+    if (!v.is_number_integer() || v.get<long long>() < 0)
+      throw std::invalid_argument("indices must be a list of waypoint indices");
+    out.push_back(v.get<std::size_t>());
+  }
+  return out;
+}
+
+json historyJson(const json& a) {
+  return {{"message", editor::historyText(text(a, "kind") == "redo", text(a, "label"))}};
+}
+
+json commandJson(const editor::CommandResult& r) {
+  if (!r.wps) return errorAnswer(r.message);
+  return {{"wpts", waypointsJson(*r.wps)}, {"label", r.label}, {"message", r.message}};
+}
+
+// One editor command on a waypoint list (see the table at the top).
+json editOpFn(State&, const json& a) {
+  const std::string op = text(a, "op");
+  if (op == "history") return historyJson(a);
+  const json* list = field(a, "wpts");
+  const editor::Waypoints wps = waypointsOf(list ? *list : json());
+  const settings::Settings st = settingsArg(a);
+  const editor::EditDefaults d{st.rtz.radiusNm, st.rtz.xtdNm, numberOr(a, "speedKn", 14)};
+  const auto at = [&a] {
+    const auto [lat, lon] = position(a, "");
+    return geo::LatLon{lat, lon};
+  };
+  if (op == "move") return commandJson(editor::moveCommand(wps, indexArg(a, "i"), at()));
+  if (op == "nudge")
+    return commandJson(editor::nudgeCommand(wps, indexArg(a, "i"), static_cast<int>(numberOr(a, "north", 0)),
+                                            static_cast<int>(numberOr(a, "east", 0)), args::flag(a, "big")));
+  if (op == "insert") return commandJson(editor::insertCommand(wps, indexArg(a, "i"), at(), d));
+  if (op == "insertMid") return commandJson(editor::insertMidLegCommand(wps, indexArg(a, "leg"), d));
+  if (op == "insertNear") return commandJson(editor::insertNearestCommand(wps, at(), d));
+  if (op == "delete") return commandJson(editor::deleteCommand(wps, indicesArg(a)));
+  if (op == "reverse") return commandJson(editor::reverseCommand(wps));
+  if (op == "field")
+    return commandJson(editor::fieldCommand(wps, indicesArg(a), text(a, "field"), text(a, "value"), unitArg(a)));
+  if (op == "paste")
+    return commandJson(editor::pasteCommand(wps, text(a, "text"), indexArg(a, "at"), args::flag(a, "replace"), d));
+  if (op == "pasteTarget") {
+    const std::optional<double> sel = args::optionalNumber(a, "selected");
+    const editor::PasteTarget t =
+        editor::pasteTarget(wps, sel && *sel >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(*sel)) : std::nullopt);
+    return {{"label", t.label}, {"at", t.at}};
+  }
+  if (op == "laneLeg") {
+    std::optional<std::vector<geo::LatLon>> lane;
+    if (const json* l = field(a, "lane"); l != nullptr && l->is_array()) {
+      lane.emplace();
+      for (const json& p : *l) {
+        if (!p.is_array() || p.size() < 2 || !p[0].is_number() || !p[1].is_number())
+          throw std::invalid_argument("lane must be a list of [lat, lon]");
+        lane->push_back({p[0].get<double>(), p[1].get<double>()});
+      }
+    }
+    return commandJson(editor::laneLegCommand(wps, indexArg(a, "leg"), lane, d));
+  }
+  throw std::invalid_argument("unknown editor command \"" + op + "\"");
 }
 
 json editSolveLocksFn(State&, const json& a) {
@@ -677,6 +822,8 @@ const std::unordered_map<std::string_view, Function>& functions() {
       {"editConvert", {Needs::Graph, editConvertFn}},
       {"editChecks", {Needs::Graph, editChecksFn}},
       {"editSolveLocks", {Needs::Graph, editSolveLocksFn}},
+      {"editView", {Needs::Graph, editViewFn}},
+      {"editOp", {Needs::Graph, editOpFn}},
       {"importRoute", {Needs::Graph, importRouteFn}},
       {"portSearch", {Needs::Ports, portSearchFn}},
       {"port", {Needs::Ports, portFn}},

@@ -213,18 +213,27 @@ RouteFile buildRouteFile(std::string_view formatId, const ExportInput& in) {
   file.name = withExtension(base, format->ext);
 
   // Track, record, fitting.
-  TrackInput t = trackInputOf(in, formatId == "rtz" ? TrackKind::Rtz : TrackKind::List);
-  t.nameChars = format->trackNameChars;
-  ExportTrack track = buildExportTrack(t);
-  insertZoneWaypoints(track, in, t.nameChars);
-  if (!in.land && in.landNote) file.notes.push_back(*in.landNote);
-  ExportRoute route = buildExportRoute(track, in);
-  if (formatId == "gpx") {  // not fitted: a plain GPX route carries no limits
-    keepTrackNames(route, track);
-    file.data = writeXmlRouteFormat(formatId, route, in.nowMs).value_or("");
-    return file;
+  ExportRoute route;
+  if (in.fixed) {
+    route = *in.fixed;
+    if (formatId == "gpx") {
+      file.data = writeXmlRouteFormat(formatId, route, in.nowMs).value_or("");
+      return file;
+    }
+  } else {
+    TrackInput t = trackInputOf(in, formatId == "rtz" ? TrackKind::Rtz : TrackKind::List);
+    t.nameChars = format->trackNameChars;
+    ExportTrack track = buildExportTrack(t);
+    insertZoneWaypoints(track, in, t.nameChars);
+    if (!in.land && in.landNote) file.notes.push_back(*in.landNote);
+    route = buildExportRoute(track, in);
+    if (formatId == "gpx") {  // not fitted: a plain GPX route carries no limits
+      keepTrackNames(route, track);
+      file.data = writeXmlRouteFormat(formatId, route, in.nowMs).value_or("");
+      return file;
+    }
   }
-  FitResult fit = fitRoute(route, formatId, {.imported = false, .fitTurns = true});
+  FitResult fit = fitRoute(route, formatId, {.imported = in.fixed.has_value(), .fitTurns = true});
   file.notes.insert(file.notes.end(), fit.notes.begin(), fit.notes.end());
   if (fit.refused) {
     file.refused = fit.refused;

@@ -49,6 +49,9 @@ struct ExportInput {
   // The zone table's crossing index; none: no zone or change-over waypoints.
   std::shared_ptr<const zones::ZoneCrossingIndex> zones;
   std::set<std::string> zoneWptsOff;  // keys of zone waypoints the user switched off
+  // An edited route: exported waypoint for waypoint (no export track, no zone waypoints), fitted
+  // as an imported route is. `line` and `stops` then only name the file.
+  std::optional<ExportRoute> fixed;
 };
 
 // The zone waypoints (exp.zoneWpts, exp.zoneCats) and change-over waypoints (exp.co, exp.coH,

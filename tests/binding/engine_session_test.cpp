@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -402,13 +403,27 @@ TEST_F(ShippedSession, PortSearchRecordsCardAndPoints) {
 namespace korvanta::binding {
 namespace {
 
+struct Stops : ShippedSession {
+  using ShippedSession::portStop;
+};
+
+// Rotterdam → Singapore planned and converted to editor waypoints.
+struct Converted {
+  json route, named, conv;
+};
+Converted convertedRotterdamSingapore() {
+  const json stops = json::array({Stops::portStop("NLRTM"), Stops::portStop("SGSIN")});
+  Converted c;
+  c.route = callJson("voyage", {{"stops", stops}});
+  c.named = stops;
+  c.named[0]["name"] = "Rotterdam";
+  c.named[1]["name"] = "Singapore";
+  c.conv = callJson("editConvert", {{"coords", c.route["coords"]}, {"stops", c.named}, {"speedKn", 14}});
+  return c;
+}
+
 TEST_F(ShippedSession, EditorConvertsChecksAndSolvesThroughTheCallSurface) {
-  const json stops = json::array({portStop("NLRTM"), portStop("SGSIN")});
-  const json route = callJson("voyage", {{"stops", stops}});
-  json named = stops;
-  named[0]["name"] = "Rotterdam";
-  named[1]["name"] = "Singapore";
-  const json conv = callJson("editConvert", {{"coords", route["coords"]}, {"stops", named}, {"speedKn", 14}});
+  const auto [route, named, conv] = convertedRotterdamSingapore();
   ASSERT_TRUE(conv.contains("wpts")) << conv.dump().substr(0, 300);
   EXPECT_EQ(conv["wpts"][0]["name"], "Rotterdam");
   EXPECT_EQ(callJson("editChecks", {{"wpts", conv["wpts"]}, {"orig", conv["orig"]}}), json::array());
@@ -420,6 +435,54 @@ TEST_F(ShippedSession, EditorConvertsChecksAndSolvesThroughTheCallSurface) {
   EXPECT_EQ(solved["error"], "Set the departure time (ETD) first: a locked ETA is counted from it.");
   EXPECT_THAT(callJson("editChecks", {{"wpts", json::array({{{"lat", 0}}})}})["error"].get<std::string>(),
               ::testing::HasSubstr("editChecks: wpts[0]: lon must be a number"));
+}
+
+TEST_F(ShippedSession, EditorCommandsViewAndExportThroughTheCallSurface) {
+  const auto [route, named, conv] = convertedRotterdamSingapore();
+  const json wpts = conv["wpts"];
+  ASSERT_GE(wpts.size(), 5u);
+
+  // A waypoint moved far inland is on land and its legs cross it.
+  const json moved = callJson("editOp", {{"op", "move"}, {"wpts", wpts}, {"i", 2}, {"lat", 50.0}, {"lon", 10.0}});
+  ASSERT_TRUE(moved.contains("wpts")) << moved.dump().substr(0, 300);
+  EXPECT_EQ(moved["label"], "Move WP 3");
+  const json view = callJson("editView", {{"wpts", moved["wpts"]}, {"orig", conv["orig"]}, {"checks", true},
+                                          {"etdMs", 1740816000000}});
+  ASSERT_TRUE(view.contains("rows")) << view.dump().substr(0, 300);
+  EXPECT_EQ(view["rows"].size(), wpts.size());
+  EXPECT_EQ(view["rows"][0]["leg"], "Departure");
+  EXPECT_EQ(view["rows"][0]["time"], "1 Mar 08:00 UTC");
+  EXPECT_EQ(view["legs"].size(), wpts.size() - 1);
+  EXPECT_EQ(view["pts"].size(), wpts.size());
+  EXPECT_GT(view["track"]["totalNm"].get<double>(), route["totalNm"].get<double>());
+  EXPECT_THAT(view["changes"].get<std::string>(), ::testing::StartsWith("1 moved"));
+  const json drag = callJson("editView", {{"wpts", moved["wpts"]}, {"drag", true}});
+  EXPECT_EQ(drag["legs"], view["legs"]) << "a drag frame draws the same lines";
+  EXPECT_NEAR(drag["totalNm"].get<double>(), view["track"]["totalNm"].get<double>(), 1e-6);
+  EXPECT_FALSE(drag.contains("rows"));
+  std::vector<std::string> checkTexts;
+  for (const json& c : view["checks"]) checkTexts.push_back(c["text"]);
+  EXPECT_THAT(checkTexts, ::testing::Contains("WP 3 is on land"));
+  EXPECT_THAT(view["status"].get<std::string>(), ::testing::MatchesRegex("[0-9]+ problems? · [0-9]+ to look at"));
+
+  // Refusals come back as the sentence; bad arguments name what is wrong.
+  EXPECT_EQ(callJson("editOp", {{"op", "delete"}, {"wpts", json::array({wpts[0], wpts[1]})}, {"indices", {0}}})["error"],
+            "A route needs at least two waypoints.");
+  EXPECT_THAT(callJson("editOp", {{"op", "spin"}, {"wpts", wpts}})["error"].get<std::string>(),
+              ::testing::HasSubstr("unknown editor command"));
+  EXPECT_EQ(callJson("editOp", {{"op", "history"}, {"kind", "undo"}, {"label", "Move WP 3"}})["message"],
+            "Undone: Move WP 3");
+
+  // An edited route is exported waypoint for waypoint: the moved position is in the file.
+  const json file = callJson("exportRoute", {{"format", "rtz"}, {"coords", route["coords"]}, {"stops", named},
+                                             {"speedKn", 14}, {"wpts", moved["wpts"]}});
+  ASSERT_TRUE(file["refused"].is_null()) << file.dump().substr(0, 300);
+  const std::string xml = file["data"];
+  EXPECT_TRUE(std::regex_search(xml, std::regex("<position lat=\"50(\\.0*)?\" lon=\"10(\\.0*)?\"")))
+      << xml.substr(0, 2000);
+  std::size_t count = 0;
+  for (std::size_t at = xml.find("<waypoint "); at != std::string::npos; at = xml.find("<waypoint ", at + 1)) ++count;
+  EXPECT_EQ(count, wpts.size());
 }
 
 }  // namespace

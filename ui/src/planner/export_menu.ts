@@ -7,6 +7,7 @@ import { settings } from "../settings";
 import { el } from "../ui/dialog";
 import { notify } from "../ui/notice";
 import { call } from "./calls";
+import { editedWaypoints } from "./editor";
 import { current } from "./routes";
 import { planner } from "./store";
 
@@ -72,6 +73,8 @@ function exportArgs(): Record<string, unknown> | null {
   return {
     coords: d.computed.coords,
     stops,
+    // An edited route goes out waypoint for waypoint.
+    ...(editedWaypoints(d.route) ? { wpts: editedWaypoints(d.route) } : {}),
     speedKn: s.speedKn,
     ...(s.etdMs !== null ? { etdMs: s.etdMs } : {}),
     settings: settings(),

@@ -5,6 +5,7 @@ import { settings } from "../settings";
 import { bindCalls, tagPoints } from "./calls";
 import { drawChart, drawTags, hasAltLine, installLayers } from "./chart_layers";
 import { wireRouteDrag } from "./drag";
+import { wireEditor } from "./editor";
 import { buildExportMenu } from "./export_menu";
 import { buildForm, renderForm } from "./form";
 import { wireImport } from "./import_route";
@@ -31,6 +32,7 @@ export function startPlannerPage(app: App): void {
   buildTabs(element("routesPanel"), element("voyages"));
   buildSummary(element("voyageSummary"));
   buildExportMenu(app, element("voyageSummary"));
+  wireEditor(app, element("voyageSummary"), (view) => onRefresh((st) => view(st)));
   wireImport(app, element("portForm"));
   wireRouteDrag(app);
   wirePortCard(app);

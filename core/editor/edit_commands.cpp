@@ -1,0 +1,348 @@
+#include "editor/edit_commands.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "geo/geodesy.hpp"
+
+namespace korvanta::editor {
+namespace {
+
+constexpr double kKmPerNm = 1.852;
+
+CommandResult refused(std::string message) { return {std::nullopt, "", std::move(message)}; }
+
+std::string plural(std::size_t n, std::string_view one, std::string_view many) {
+  return fmt::format("{} {}", n, n == 1 ? one : many);
+}
+
+std::optional<double> numberText(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::string s(text);
+  std::replace(s.begin(), s.end(), ',', '.');
+  // Plain decimal text only (no exponent, hex or words that strtod would take).
+  if (s.find_first_not_of("0123456789.-") != std::string::npos) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::string distanceShort(double nm, geo::DistanceUnit unit) {
+  return unit == geo::DistanceUnit::Km ? geo::fixedText(nm * kKmPerNm, 1) + " km" : geo::fixedText(nm, 1) + " nm";
+}
+
+std::string signedHours(double hours) {
+  const long minutes = std::lround(std::abs(hours) * 60);
+  return fmt::format("{}{} h {} min", hours < 0 ? "\u2212" : "+", minutes / 60, minutes % 60);
+}
+
+// Points of a lane route or a paste inserted in order before index `at`.
+Waypoints insertAll(const Waypoints& wps, std::size_t at, std::span<const geo::LatLon> pts, const EditDefaults& d) {
+  Waypoints out = wps;
+  for (std::size_t j = 0; j < pts.size(); ++j) out = insertWaypoint(out, at + j, pts[j], d);
+  return out;
+}
+
+}  // namespace
+
+CommandResult moveCommand(const Waypoints& wps, std::size_t i, geo::LatLon p) {
+  if (i >= wps.size()) return refused("There is no such waypoint");
+  if (wps[i].lock & kLockPosition) return refused("This waypoint's position is locked");
+  return {moveWaypoint(wps, i, p), "Move " + displayName(wps, i), ""};
+}
+
+CommandResult nudgeCommand(const Waypoints& wps, std::size_t i, int north, int east, bool big) {
+  if (i >= wps.size()) return refused("There is no such waypoint");
+  if (wps[i].lock & kLockPosition) return refused("This waypoint's position is locked");
+  const double step = (big ? 1.0 : kNudgeMin) / 60;
+  const EditWaypoint& w = wps[i];
+  const double lat = std::clamp(w.lat + north * step, -kNudgeMaxLat, kNudgeMaxLat);
+  const double lon = w.lon + east * step / std::max(0.2, std::cos(w.lat * std::numbers::pi / 180));
+  return {moveWaypoint(wps, i, {lat, lon}), "Nudge " + displayName(wps, i), ""};
+}
+
+CommandResult insertCommand(const Waypoints& wps, std::size_t i, geo::LatLon p, const EditDefaults& d) {
+  return {insertWaypoint(wps, std::min(i, wps.size()), p, d), "Add a waypoint", ""};
+}
+
+CommandResult insertMidLegCommand(const Waypoints& wps, std::size_t leg, const EditDefaults& d) {
+  if (leg == 0 || leg >= wps.size()) return refused("There is no such leg");
+  const geo::LatLon mid = geo::legInterpolate(wps[leg - 1].pos(), wps[leg].pos(), wps[leg].legKind(), 0.5);
+  return insertCommand(wps, leg, mid, d);
+}
+
+CommandResult insertNearestCommand(const Waypoints& wps, geo::LatLon p, const EditDefaults& d) {
+  if (wps.size() < 2) return insertCommand(wps, wps.size(), p, d);
+  std::size_t best = 1;
+  double bestDetour = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 1; i < wps.size(); ++i) {
+    const geo::LatLon a = wps[i - 1].pos();
+    const geo::LatLon b = wps[i].pos();
+    const double detour = geo::rhumbDistanceNm(a.lat, a.lon, p.lat, p.lon) +
+                          geo::rhumbDistanceNm(p.lat, p.lon, b.lat, b.lon) -
+                          geo::rhumbDistanceNm(a.lat, a.lon, b.lat, b.lon);
+    if (detour < bestDetour) bestDetour = detour, best = i;
+  }
+  return insertCommand(wps, best, p, d);
+}
+
+CommandResult deleteCommand(const Waypoints& wps, std::span<const std::size_t> indices) {
+  std::vector<std::size_t> chosen;
+  for (std::size_t i : indices)
+    if (i < wps.size() && std::find(chosen.begin(), chosen.end(), i) == chosen.end()) chosen.push_back(i);
+  std::size_t locked = 0;
+  for (std::size_t i : chosen) locked += (wps[i].lock & kLockPosition) ? 1 : 0;
+  if (chosen.empty()) return refused("Select the waypoints to delete first");
+  if (locked == chosen.size()) return refused("Locked waypoints can't be deleted. Unlock them first.");
+  std::optional<Waypoints> out = deleteWaypoints(wps, chosen);
+  if (!out) return refused("A route needs at least two waypoints.");
+  const std::size_t deleted = chosen.size() - locked;
+  std::string who;
+  if (deleted == 1) {
+    for (std::size_t i : chosen)
+      if (!(wps[i].lock & kLockPosition)) who = displayName(wps, i);
+  }
+  CommandResult r{std::move(out), deleted == 1 ? "Delete " + who : fmt::format("Delete {} waypoints", deleted),
+                  deleted == 1 ? "Deleted " + who : fmt::format("Deleted {} waypoints", deleted)};
+  if (locked > 0) r.message += fmt::format(" \u00b7 {} locked kept", locked);
+  return r;
+}
+
+CommandResult reverseCommand(const Waypoints& wps) { return {reverseRoute(wps), "Reverse the route", ""}; }
+
+CommandResult fieldCommand(const Waypoints& wps, std::span<const std::size_t> indices, std::string_view field,
+                           std::string_view text, geo::DistanceUnit unit) {
+  std::vector<std::size_t> chosen;
+  for (std::size_t i : indices)
+    if (i < wps.size()) chosen.push_back(i);
+  if (chosen.empty()) return refused("Select a waypoint first");
+  const bool one = chosen.size() == 1;
+  const std::string who = one ? displayName(wps, chosen.front()) : "";
+  FieldChange c;
+  if (field == "name") {
+    std::string name(text);
+    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.pop_back();
+    // At most 40 characters (whole UTF-8 sequences).
+    std::size_t chars = 0, cut = name.size();
+    for (std::size_t b = 0; b < name.size(); ++b) {
+      if ((static_cast<unsigned char>(name[b]) & 0xC0) != 0x80 && chars++ == kMaxNameChars) {
+        cut = b;
+        break;
+      }
+    }
+    c.name = name.substr(0, cut);
+    return {setFields(wps, chosen, c), one ? "Rename " + who : fmt::format("Rename {} waypoints", chosen.size()), ""};
+  }
+  const std::optional<double> v = numberText(text);
+  if (!v) return refused("Type a number, e.g. 12.5");
+  if (*v < 0) return refused("It can't be below 0");
+  // Legs arrive at the chosen waypoints; the first has none.
+  std::size_t legs = 0;
+  for (std::size_t i : chosen) legs += i > 0 ? 1 : 0;
+  if (field == "speed") {
+    const double maxShown = unit == geo::DistanceUnit::Km ? kMaxSpeedKn * kKmPerNm : kMaxSpeedKn;
+    if (*v <= 0 || *v > maxShown + 1e-9)
+      return refused(fmt::format("Speed must be above 0 and at most {} {}", geo::fixedText(maxShown, unit == geo::DistanceUnit::Km ? 1 : 0),
+                                 unit == geo::DistanceUnit::Km ? "km/h" : "kn"));
+    if (legs == 0) return refused("WP 1 has no leg before it. Pick later waypoints to change legs.");
+    c.speedKn = unit == geo::DistanceUnit::Km ? *v / kKmPerNm : *v;
+    return {setFields(wps, chosen, c), one ? "Speed to " + who : "Speed on " + plural(legs, "leg", "legs"), ""};
+  }
+  if (field == "xtd") {
+    if (*v > kMaxXtdNm) return refused("XTD over 20 nm? Check the value.");
+    if (legs == 0) return refused("WP 1 has no leg before it. Pick later waypoints to change legs.");
+    c.xtdP = c.xtdS = *v;
+    return {setFields(wps, chosen, c), one ? "XTD to " + who : "XTD port/starboard on " + plural(legs, "leg", "legs"), ""};
+  }
+  if (field == "radius") {
+    if (*v > kMaxRadiusNm) return refused("A turn radius over 50 nm? Check the value.");
+    std::vector<std::size_t> turning;
+    for (std::size_t i : chosen)
+      if (i > 0 && i + 1 < wps.size()) turning.push_back(i);
+    if (turning.empty()) return refused("No turning waypoints selected");
+    c.radiusNm = *v;
+    return {setFields(wps, turning, c),
+            one ? "Turn radius at " + who : "Turn radius at " + plural(turning.size(), "waypoint", "waypoints"), ""};
+  }
+  return refused(fmt::format("unknown field \"{}\"", field));
+}
+
+PastedPositions readPastedPositions(std::string_view text) {
+  PastedPositions out;
+  int lineNo = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++lineNo;
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front()))) line.remove_prefix(1);
+    if (line.empty()) {
+      if (end == text.size()) break;
+      continue;
+    }
+    std::vector<std::string> tries{std::string(line)};
+    // Without a leading label: from the first digit or minus sign.
+    if (const std::size_t d = line.find_first_of("0123456789-"); d != std::string_view::npos && d > 0)
+      tries.emplace_back(line.substr(d));
+    // The last two fields of a table row split by tab, semicolon or two or more spaces.
+    std::vector<std::string> fields;
+    std::string cur;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const char ch = line[i];
+      const bool split = ch == '\t' || ch == ';' || (ch == ' ' && i + 1 < line.size() && line[i + 1] == ' ');
+      if (split) {
+        if (!cur.empty()) fields.push_back(cur);
+        cur.clear();
+        while (i + 1 < line.size() && line[i + 1] == ' ') ++i;
+      } else {
+        cur += ch;
+      }
+    }
+    if (!cur.empty()) fields.push_back(cur);
+    if (fields.size() >= 2) tries.push_back(fields[fields.size() - 2] + " " + fields.back());
+    bool read = false;
+    for (const std::string& t : tries) {
+      const geo::ParsedPosition p = geo::parsePosition(t);
+      if (p.ok) {
+        out.pts.push_back({p.lat, p.lon});
+        read = true;
+        break;
+      }
+    }
+    if (!read) out.badLines.push_back(lineNo);
+    if (end == text.size()) break;
+  }
+  return out;
+}
+
+CommandResult pasteCommand(const Waypoints& wps, std::string_view text, std::size_t at, bool replace,
+                           const EditDefaults& d) {
+  const PastedPositions read = readPastedPositions(text);
+  if (read.pts.empty())
+    return refused("No positions could be read. Put one position on each line, e.g. 29 46.40N 032 35.00E.");
+  Waypoints out;
+  if (replace) {
+    if (read.pts.size() < 2) return refused("A route needs at least two positions.");
+    out = insertAll({}, 0, read.pts, d);
+    out.front().radiusNm = 0;
+    out.back().radiusNm = 0;
+    for (std::size_t i = 1; i + 1 < out.size(); ++i) out[i].radiusNm = d.radiusNm;
+  } else {
+    out = insertAll(wps, std::min(at, wps.size()), read.pts, d);
+  }
+  const std::string count = plural(read.pts.size(), "position", "positions");
+  std::string message = count + " added";
+  if (!read.badLines.empty()) {
+    std::string list;
+    for (std::size_t i = 0; i < read.badLines.size() && i < 6; ++i)
+      list += (i ? ", " : "") + std::to_string(read.badLines[i]);
+    message += fmt::format("; {} {} could not be read", read.badLines.size() == 1 ? "line" : "lines", list);
+  }
+  return {std::move(out), "Paste " + count, message};
+}
+
+PasteTarget pasteTarget(const Waypoints& wps, std::optional<std::size_t> selected) {
+  if (wps.empty()) return {"Insert", 0};
+  if (selected && *selected + 1 < wps.size()) return {"Insert after " + displayName(wps, *selected), *selected + 1};
+  return {"Insert before " + displayName(wps, wps.size() - 1), wps.size() - 1};
+}
+
+CommandResult laneLegCommand(const Waypoints& wps, std::size_t leg, const std::optional<std::vector<geo::LatLon>>& lane,
+                             const EditDefaults& d) {
+  if (leg == 0 || leg >= wps.size()) return refused("There is no such leg");
+  if (!lane || lane->size() < 2) return refused("No sea-lane route was found for that leg.");
+  if (lane->size() == 2) return refused("That leg is already the sea-lane route.");
+  const std::span<const geo::LatLon> inner(lane->data() + 1, lane->size() - 2);
+  return {insertAll(wps, leg, inner, d), "Route the leg to " + displayName(wps, leg) + " on sea lanes",
+          fmt::format("Routed on the sea lanes: {} between them", plural(inner.size(), "waypoint", "waypoints"))};
+}
+
+std::string historyText(bool redo, std::string_view label) {
+  return fmt::format("{}: {}", redo ? "Redone" : "Undone", label);
+}
+
+std::string utcShort(std::int64_t ms) {
+  static constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::int64_t minutes = static_cast<std::int64_t>(std::floor(static_cast<double>(ms) / 60000.0 + 0.5));
+  std::int64_t days = minutes / 1440;
+  std::int64_t rest = minutes % 1440;
+  if (rest < 0) rest += 1440, --days;
+  // Civil date from days since 1970-01-01 (H. Hinnant's algorithm).
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  return fmt::format("{} {} {:02}:{:02} UTC", day, kMonths[static_cast<std::size_t>(month - 1)], rest / 60, rest % 60);
+}
+
+std::vector<ListRow> listRows(std::span<const EditWaypoint> wps, std::optional<std::int64_t> etdMs,
+                              geo::DistanceUnit unit) {
+  std::vector<ListRow> rows;
+  double hours = 0;
+  for (std::size_t i = 0; i < wps.size(); ++i) {
+    const EditWaypoint& w = wps[i];
+    ListRow r;
+    r.num = std::to_string(i + 1);
+    r.name = displayName(wps, i);
+    r.position = geo::formatDM(w.lat, w.lon);
+    if (i == 0) {
+      r.leg = "Departure";
+    } else {
+      const double course = geo::legCourse(wps[i - 1].pos(), w.pos(), w.gc);
+      r.leg = fmt::format("{:03}\u00b0 \u00b7 {} \u00b7 {}{}", static_cast<int>(std::lround(course)) % 360,
+                          distanceShort(legNm(wps, i), unit), geo::speedText(w.speedKn, unit), w.gc ? " \u00b7 GC" : "");
+      hours += legHours(wps, i);
+    }
+    if (w.eta && (w.lock & kLockEta)) r.time = utcShort(*w.eta);
+    else if (etdMs) r.time = utcShort(*etdMs + static_cast<std::int64_t>(std::llround(hours * 3'600'000.0)));
+    if (w.lock & kLockPosition) r.badges.emplace_back("Position locked");
+    if (i > 0 && (w.lock & kLockSpeed)) r.badges.emplace_back("Speed locked");
+    if (w.lock & kLockEta) r.badges.emplace_back("ETA locked");
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+std::string changeLine(std::span<const EditWaypoint> wps, const EditOrigin& origin, bool fromFile,
+                       geo::DistanceUnit unit) {
+  const ChangeCount c = changeCount(wps, origin);
+  std::vector<std::string> parts;
+  if (c.moved) parts.push_back(fmt::format("{} moved", c.moved));
+  if (c.added) parts.push_back(fmt::format("{} added", c.added));
+  if (c.removed) parts.push_back(fmt::format("{} removed", c.removed));
+  if (std::abs(c.nmDiff) >= 0.05)
+    parts.push_back((c.nmDiff < 0 ? "\u2212" : "+") + distanceShort(std::abs(c.nmDiff), unit));
+  if (std::abs(c.hoursDiff) * 60 >= 1) parts.push_back(signedHours(c.hoursDiff));
+  if (parts.empty()) return "No changes yet";
+  std::string out;
+  for (const std::string& p : parts) out += (out.empty() ? "" : " \u00b7 ") + p;
+  return out + (fromFile ? " against the file" : " against Korvanta's route");
+}
+
+std::string statusLine(std::span<const Check> checks, bool landReady) {
+  if (checks.empty()) return landReady ? "No problems on the legs you changed" : "Checking for land\u2026";
+  std::size_t bad = 0;
+  for (const Check& c : checks) bad += c.severity == Severity::Bad ? 1 : 0;
+  return fmt::format("{} \u00b7 {} to look at", plural(bad, "problem", "problems"), checks.size() - bad);
+}
+
+}  // namespace korvanta::editor

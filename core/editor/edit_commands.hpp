@@ -1,0 +1,95 @@
+// The editor's commands as the user gives them: each takes the waypoint list and what the user
+// chose, and answers the new list with its history label and message, or a refusal that leaves
+// the list alone. Also the waypoint list as the editor panel and the chart show it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/edit_waypoint.hpp"
+#include "editor/route_checks.hpp"
+#include "geo/coord_text.hpp"
+
+namespace korvanta::editor {
+
+inline constexpr double kMaxSpeedKn = 40;
+inline constexpr double kMaxXtdNm = 20;
+inline constexpr double kMaxRadiusNm = 50;
+inline constexpr double kNudgeMin = 0.1;      // arc minutes of latitude per arrow key (1 with Shift)
+inline constexpr double kNudgeMaxLat = 89.9;
+
+struct CommandResult {
+  std::optional<Waypoints> wps;  // none: refused, the list stays as it was
+  std::string label;             // the history label ("Move WP 3")
+  std::string message;           // what the user is told (the refusal when refused; may be empty)
+};
+
+CommandResult moveCommand(const Waypoints& wps, std::size_t i, geo::LatLon p);
+// Arrow-key nudge: north/east steps of ±1, `big` for 1′ instead of 0.1′.
+CommandResult nudgeCommand(const Waypoints& wps, std::size_t i, int north, int east, bool big);
+CommandResult insertCommand(const Waypoints& wps, std::size_t i, geo::LatLon p, const EditDefaults& d);
+// A waypoint in the middle of the leg arriving at `leg` (1 … size − 1).
+CommandResult insertMidLegCommand(const Waypoints& wps, std::size_t leg, const EditDefaults& d);
+// Into the leg whose detour (rhumb previous → p → next minus the leg) is smallest.
+CommandResult insertNearestCommand(const Waypoints& wps, geo::LatLon p, const EditDefaults& d);
+CommandResult deleteCommand(const Waypoints& wps, std::span<const std::size_t> indices);
+CommandResult reverseCommand(const Waypoints& wps);
+
+// A typed field on a set of waypoints: "name", "speed", "xtd", "radius". `text` as typed (a
+// number in the display unit for speed).
+CommandResult fieldCommand(const Waypoints& wps, std::span<const std::size_t> indices, std::string_view field,
+                           std::string_view text, geo::DistanceUnit unit);
+
+// Pasted lines read as positions.
+struct PastedPositions {
+  std::vector<geo::LatLon> pts;
+  std::vector<int> badLines;  // 1-based numbers of non-empty lines that could not be read
+};
+PastedPositions readPastedPositions(std::string_view text);
+// Pastes before index `at` (replace: the pasted positions become the route).
+CommandResult pasteCommand(const Waypoints& wps, std::string_view text, std::size_t at, bool replace,
+                           const EditDefaults& d);
+// The label of the paste insert button: "Insert after <WP>" / "Insert before <last WP>", and the
+// index it inserts at, for the single selected waypoint (none selected: before the last).
+struct PasteTarget {
+  std::string label;
+  std::size_t at = 0;
+};
+PasteTarget pasteTarget(const Waypoints& wps, std::optional<std::size_t> selected);
+
+// The leg arriving at `leg` routed on the sea lanes: `lane` is the lane route between its ends
+// (none when no route was found), whose inner points go into the leg.
+CommandResult laneLegCommand(const Waypoints& wps, std::size_t leg, const std::optional<std::vector<geo::LatLon>>& lane,
+                             const EditDefaults& d);
+
+// "Undone: <label>" / "Redone: <label>".
+std::string historyText(bool redo, std::string_view label);
+
+// ---- The list as shown -----------------------------------------------------------------------
+
+struct ListRow {
+  std::string num;   // "1"
+  std::string name;  // the name or "WP <n>"
+  std::string position;  // degrees and minutes: 14°35.20'N 120°59.80'E
+  std::string leg;   // "<course>° · <distance> · <speed>" (" · GC"), "Departure" on the first
+  std::string time;  // "<d> <Mon> <HH>:<MM> UTC", empty without an ETD
+  std::vector<std::string> badges;  // "Position locked", "Speed locked", "ETA locked"
+};
+std::vector<ListRow> listRows(std::span<const EditWaypoint> wps, std::optional<std::int64_t> etdMs,
+                              geo::DistanceUnit unit);
+
+// "<n> moved · <n> added · <n> removed · <±distance> · <±time> against Korvanta's route" (or
+// "against the file"), or "No changes yet".
+std::string changeLine(std::span<const EditWaypoint> wps, const EditOrigin& origin, bool fromFile,
+                       geo::DistanceUnit unit);
+// "No problems on the legs you changed", "Checking for land…", or "<n> problem(s) · <m> to look at".
+std::string statusLine(std::span<const Check> checks, bool landReady);
+
+// "<d> <Mon> <HH>:<MM> UTC".
+std::string utcShort(std::int64_t ms);
+
+}  // namespace korvanta::editor

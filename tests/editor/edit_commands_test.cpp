@@ -1,0 +1,193 @@
+// The editor's commands with their labels, messages and refusals, the paste reader, and the list
+// rows and status lines the panel shows.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "editor/edit_commands.hpp"
+
+namespace korvanta::editor {
+namespace {
+
+using ::testing::ElementsAre;
+
+EditWaypoint wp(double lat, double lon, int k) {
+  EditWaypoint w;
+  w.lat = lat;
+  w.lon = lon;
+  w.k = k;
+  w.speedKn = 12;
+  w.xtdP = w.xtdS = 1;
+  return w;
+}
+
+// WP 1 (0,0) ── WP 2 (0,1) ── WP 3 (0,2) ── WP 4 (0,3), rhumb legs of 60 nm.
+Waypoints equator() { return {wp(0, 0, 0), wp(0, 1, 1), wp(0, 2, 2), wp(0, 3, 3)}; }
+
+TEST(EditCommands, DeleteLabelsMessagesAndRefusals) {
+  Waypoints w = equator();
+  w[2].lock = kLockPosition;
+  struct Case {
+    std::vector<std::size_t> indices;
+    std::optional<std::size_t> left;  // none: refused
+    std::string label, message;
+  };
+  const std::vector<Case> cases = {
+      {{1}, 3, "Delete WP 2", "Deleted WP 2"},
+      {{1, 3}, 2, "Delete 2 waypoints", "Deleted 2 waypoints"},
+      {{1, 2}, 3, "Delete WP 2", "Deleted WP 2 \u00b7 1 locked kept"},
+      {{2}, std::nullopt, "", "Locked waypoints can't be deleted. Unlock them first."},
+      {{0, 1, 3}, std::nullopt, "", "A route needs at least two waypoints."},
+  };
+  for (const Case& c : cases) {
+    const CommandResult r = deleteCommand(w, c.indices);
+    EXPECT_EQ(r.wps ? std::optional<std::size_t>(r.wps->size()) : std::nullopt, c.left) << c.message;
+    EXPECT_EQ(r.label, c.label);
+    EXPECT_EQ(r.message, c.message);
+  }
+}
+
+TEST(EditCommands, MoveNudgeAndLockedPositions) {
+  Waypoints w = equator();
+  const CommandResult moved = moveCommand(w, 1, {0.5, 181});
+  ASSERT_TRUE(moved.wps);
+  EXPECT_EQ(moved.label, "Move WP 2");
+  EXPECT_DOUBLE_EQ((*moved.wps)[1].lon, -179) << "longitude kept within ±180";
+  const CommandResult nudged = nudgeCommand(w, 1, 1, 0, true);
+  ASSERT_TRUE(nudged.wps);
+  EXPECT_NEAR((*nudged.wps)[1].lat, 1.0 / 60, 1e-12) << "Shift nudges 1′";
+  EXPECT_EQ(nudged.label, "Nudge WP 2");
+  w[1].lock = kLockPosition;
+  for (const CommandResult& r : {moveCommand(w, 1, {1, 1}), nudgeCommand(w, 1, 0, 1, false)}) {
+    EXPECT_FALSE(r.wps);
+    EXPECT_EQ(r.message, "This waypoint's position is locked");
+  }
+}
+
+TEST(EditCommands, FieldEntryRules) {
+  const Waypoints w = equator();
+  const std::size_t two[] = {1}, firstOnly[] = {0}, legs[] = {1, 2, 3}, ends[] = {0, 3};
+  struct Case {
+    std::span<const std::size_t> at;
+    std::string field, text;
+    std::string label;    // empty: refused with `message`
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {two, "speed", "abc", "", "Type a number, e.g. 12.5"},
+      {two, "speed", "-1", "", "It can't be below 0"},
+      {two, "speed", "0", "", "Speed must be above 0 and at most 40 kn"},
+      {two, "speed", "41", "", "Speed must be above 0 and at most 40 kn"},
+      {two, "speed", "9,5", "Speed to WP 2", ""},
+      {legs, "speed", "10", "Speed on 3 legs", ""},
+      {firstOnly, "speed", "10", "", "WP 1 has no leg before it. Pick later waypoints to change legs."},
+      {two, "xtd", "21", "", "XTD over 20 nm? Check the value."},
+      {legs, "xtd", "0.5", "XTD port/starboard on 3 legs", ""},
+      {two, "radius", "51", "", "A turn radius over 50 nm? Check the value."},
+      {ends, "radius", "1", "", "No turning waypoints selected"},
+      {two, "radius", "1", "Turn radius at WP 2", ""},
+      {two, "name", "Gibraltar", "Rename WP 2", ""},
+  };
+  for (const Case& c : cases) {
+    const CommandResult r = fieldCommand(w, c.at, c.field, c.text, geo::DistanceUnit::Nm);
+    EXPECT_EQ(r.wps.has_value(), !c.label.empty()) << c.field << " " << c.text;
+    EXPECT_EQ(r.label, c.label) << c.field << " " << c.text;
+    if (c.label.empty()) {
+      EXPECT_EQ(r.message, c.message);
+    }
+  }
+  EXPECT_EQ((*fieldCommand(w, two, "speed", "9,5", geo::DistanceUnit::Nm).wps)[1].speedKn, 9.5);
+  EXPECT_EQ(fieldCommand(w, two, "speed", "80", geo::DistanceUnit::Km).message, "Speed must be above 0 and at most 74.1 km/h");
+  const Waypoints x = *fieldCommand(w, legs, "xtd", "0.5", geo::DistanceUnit::Nm).wps;
+  EXPECT_EQ(x[3].xtdP, 0.5);
+  EXPECT_EQ(x[3].xtdS, 0.5) << "one value sets both sides";
+}
+
+TEST(EditCommands, PasteReadsLinesAndReportsTheUnreadable) {
+  const PastedPositions p = readPastedPositions("29 46.40N 032 35.00E\nnot a position\n\nPoint A\t29 50.00N\t032 30.00E\r\n");
+  ASSERT_EQ(p.pts.size(), 2u);
+  EXPECT_NEAR(p.pts[0].lat, 29 + 46.4 / 60, 1e-9);
+  EXPECT_NEAR(p.pts[0].lon, 32 + 35.0 / 60, 1e-9);
+  EXPECT_NEAR(p.pts[1].lat, 29 + 50.0 / 60, 1e-9);
+  EXPECT_THAT(p.badLines, ElementsAre(2));
+
+  const Waypoints w = equator();
+  const CommandResult one = pasteCommand(w, "29 46.40N 032 35.00E\nxyz", 3, false, {});
+  ASSERT_TRUE(one.wps);
+  EXPECT_EQ(one.wps->size(), 5u);
+  EXPECT_EQ((*one.wps)[3].k, kAdded);
+  EXPECT_EQ(one.label, "Paste 1 position");
+  EXPECT_EQ(one.message, "1 position added; line 2 could not be read");
+  EXPECT_EQ(pasteCommand(w, "xyz\n", 0, false, {}).message,
+            "No positions could be read. Put one position on each line, e.g. 29 46.40N 032 35.00E.");
+  EXPECT_EQ(pasteCommand(w, "0 0", 0, true, {}).message, "A route needs at least two positions.");
+  const CommandResult all = pasteCommand(w, "0 0\n0 1\n0 2", 0, true, {.radiusNm = 3});
+  ASSERT_TRUE(all.wps);
+  EXPECT_EQ(all.wps->size(), 3u);
+  EXPECT_EQ((*all.wps)[0].radiusNm, 0);
+  EXPECT_EQ((*all.wps)[1].radiusNm, 3);
+  EXPECT_EQ((*all.wps)[2].radiusNm, 0);
+
+  EXPECT_EQ(pasteTarget(w, 1).label, "Insert after WP 2");
+  EXPECT_EQ(pasteTarget(w, 1).at, 2u);
+  EXPECT_EQ(pasteTarget(w, 3).label, "Insert before WP 4");
+  EXPECT_EQ(pasteTarget(w, std::nullopt).at, 3u);
+}
+
+TEST(EditCommands, LaneLegInsertsTheInnerPoints) {
+  const Waypoints w = equator();
+  EXPECT_EQ(laneLegCommand(w, 1, std::nullopt, {}).message, "No sea-lane route was found for that leg.");
+  EXPECT_EQ(laneLegCommand(w, 1, std::vector<geo::LatLon>{{0, 0}, {0, 1}}, {}).message,
+            "That leg is already the sea-lane route.");
+  const CommandResult r = laneLegCommand(w, 1, std::vector<geo::LatLon>{{0, 0}, {0.1, 0.3}, {0.1, 0.6}, {0, 1}}, {});
+  ASSERT_TRUE(r.wps);
+  ASSERT_EQ(r.wps->size(), 6u);
+  EXPECT_NEAR((*r.wps)[1].lon, 0.3, 1e-9);
+  EXPECT_NEAR((*r.wps)[2].lon, 0.6, 1e-9);
+  EXPECT_EQ(r.label, "Route the leg to WP 2 on sea lanes");
+  EXPECT_EQ(historyText(false, r.label), "Undone: Route the leg to WP 2 on sea lanes");
+  EXPECT_EQ(historyText(true, "Move WP 2"), "Redone: Move WP 2");
+}
+
+TEST(EditCommands, RowsChangesAndStatus) {
+  Waypoints w = equator();
+  w[0].name = "Start";
+  w[2].gc = true;
+  w[3].lock = kLockSpeed;
+  // 2025-03-01 08:00 UTC.
+  const std::int64_t etd = 1740816000000;
+  const std::vector<ListRow> rows = listRows(w, etd, geo::DistanceUnit::Nm);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].name, "Start");
+  EXPECT_EQ(rows[0].leg, "Departure");
+  EXPECT_EQ(rows[1].position, "0°00.00'N 1°00.00'E");
+  EXPECT_EQ(rows[0].time, "1 Mar 08:00 UTC");
+  EXPECT_EQ(rows[1].leg, "090\u00b0 \u00b7 60.0 nm \u00b7 12.0 kn");
+  EXPECT_EQ(rows[1].time, "1 Mar 13:00 UTC") << "60 nm at 12 kn";
+  EXPECT_EQ(rows[2].leg, "090\u00b0 \u00b7 60.0 nm \u00b7 12.0 kn \u00b7 GC");
+  EXPECT_THAT(rows[3].badges, ElementsAre("Speed locked"));
+  EXPECT_EQ(listRows(w, std::nullopt, geo::DistanceUnit::Nm)[1].time, "");
+
+  const EditOrigin origin = originOf(w);
+  EXPECT_EQ(changeLine(w, origin, false, geo::DistanceUnit::Nm), "No changes yet");
+  Waypoints moved = moveWaypoint(w, 1, {1, 1});
+  EXPECT_THAT(changeLine(moved, origin, false, geo::DistanceUnit::Nm),
+              ::testing::MatchesRegex("1 moved · \\+[0-9.]+ nm · \\+[0-9]+ h [0-9]+ min against Korvanta's route"));
+  EXPECT_THAT(changeLine(insertWaypoint(w, 1, {0, 0.5}, {}), origin, true, geo::DistanceUnit::Nm),
+              ::testing::EndsWith("1 added against the file"));
+
+  Check bad;
+  bad.severity = Severity::Bad;
+  Check warn;
+  const std::vector<Check> checks = {bad, warn, warn};
+  EXPECT_EQ(statusLine(checks, true), "1 problem \u00b7 2 to look at");
+  EXPECT_EQ(statusLine({}, true), "No problems on the legs you changed");
+  EXPECT_EQ(statusLine({}, false), "Checking for land\u2026");
+  EXPECT_EQ(utcShort(-60000), "31 Dec 23:59 UTC");
+}
+
+}  // namespace
+}  // namespace korvanta::editor
