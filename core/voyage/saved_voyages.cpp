@@ -275,12 +275,18 @@ std::string uniqueVoyageName(std::string_view base, std::optional<std::int64_t> 
   const auto free = [&](const std::string& n) { return std::find(taken.begin(), taken.end(), n) == taken.end(); };
   std::string name = cutChars(base, kMaxNameChars);
   if (free(name)) return name;
+  // The suffix always shows: the name is shortened to leave it room (cutting the whole would
+  // give a long name back unchanged, and no number would ever make it free).
+  const auto withSuffix = [&](const std::string& suffix) {
+    const std::size_t room = kMaxNameChars > charCount(suffix) ? kMaxNameChars - charCount(suffix) : 0;
+    return cutChars(name, room) + suffix;
+  };
   if (etdMs) {
-    std::string dated = cutChars(fmt::format("{} · {}", name, monthYear(*etdMs)), kMaxNameChars);
+    std::string dated = withSuffix(" · " + monthYear(*etdMs));
     if (free(dated)) return dated;
   }
   for (int n = 2;; ++n) {
-    std::string numbered = cutChars(fmt::format("{} ({})", name, n), kMaxNameChars);
+    std::string numbered = withSuffix(fmt::format(" ({})", n));
     if (free(numbered)) return numbered;
   }
 }

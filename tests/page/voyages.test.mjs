@@ -117,7 +117,12 @@ export default [
       t.expect(JSON.stringify(after) === JSON.stringify(before), `tabs after reload: ${JSON.stringify(after)} (before ${JSON.stringify(before)})`);
       t.expect(/Singapore/.test(await page.locator("#voyageSummary .hs-to").innerText()), "the summary shows the active route");
       // A record of another version is ignored.
-      await page.evaluate(() => sessionStorage.setItem("korvanta.session", JSON.stringify({ v: 1, vs: [{ p: ["x", "y"] }] })));
+      // (Set as the page goes, after its own last write.)
+      await page.evaluate(() =>
+        window.addEventListener("pagehide", () =>
+          sessionStorage.setItem("korvanta.session", JSON.stringify({ v: 1, vs: [{ p: ["rtm", "sgsin"] }], a: 0 })),
+        ),
+      );
       await page.reload();
       await t.ready(page);
       await page.waitForTimeout(300);
@@ -140,7 +145,7 @@ export default [
       await planSantos(page);
       const left = await page.evaluate(() => ({ session: sessionStorage.getItem("korvanta.session"), voyages: localStorage.getItem("korvanta.voyages") }));
       const cdp = await page.context().newCDPSession(page);
-      await cdp.send("Page.crash").catch(() => {});
+      await Promise.race([cdp.send("Page.crash").catch(() => {}), new Promise((r) => setTimeout(r, 1000))]);
       t.expect(JSON.parse(left.session).vs.length === 1, `the record still holds the first route only: ${left.session}`);
       t.expect(left.voyages === savedList, "the saved list is untouched");
       // A new window with what was left: the first route is back, the saved voyage is listed.
@@ -230,7 +235,7 @@ export default [
         const rec = JSON.parse(localStorage.getItem("korvanta.voyages"));
         rec.items.push({ id: "vBROKENBROKEN", name: 7, body: "???" }, "not a voyage");
         localStorage.setItem("korvanta.voyages", JSON.stringify(rec));
-        sessionStorage.clear();
+        window.addEventListener("pagehide", () => sessionStorage.clear());
       });
       await page.reload();
       await t.ready(page);

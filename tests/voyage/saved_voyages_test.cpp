@@ -107,7 +107,7 @@ TEST(CompactForms, StopsAndTracksRoundAndReadBack) {
   EXPECT_TRUE(readCompactRoute(c));
   for (const char* broken : {"totalNm", "legNm", "coords", "wpts", "passages", "legPassages"}) {
     Json bad = c;
-    bad[broken] = Json::array({"x"});
+    bad[broken] = Json::array({Json::object()});
     EXPECT_FALSE(readCompactRoute(bad)) << broken;
   }
   Json onePoint = c;
@@ -128,7 +128,8 @@ TEST(VoyageNames, DefaultNamesAreMadeUniqueWithTheMonthThenANumber) {
                                              "Rotterdam → Singapore (2)", "Rotterdam → Singapore (3)"}));
   const std::string longBase(90, 'a');
   EXPECT_EQ(uniqueVoyageName(longBase, std::nullopt, {}), std::string(80, 'a'));
-  EXPECT_EQ(uniqueVoyageName(longBase, std::nullopt, {std::string(80, 'a')}), std::string(80, 'a'));  // cut: no room
+  // A name at the limit is shortened so that the number shows.
+  EXPECT_EQ(uniqueVoyageName(longBase, std::nullopt, {std::string(80, 'a')}), std::string(76, 'a') + " (2)");
 }
 
 TEST(VoyageNames, LabelsFollowTheRoutePartAfterAnySeparator) {
