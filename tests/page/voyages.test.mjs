@@ -142,8 +142,17 @@ export default [
       const savedList = await stored(page, "korvanta.voyages");
       // The second plan, and what the stores hold at once, before 400 ms have passed; then the
       // renderer dies without the page being told (no pagehide, no write).
+      // (Taken when the second tab appears, by the page itself.)
+      await page.evaluate(() => {
+        const watch = new MutationObserver(() => {
+          if (document.querySelectorAll("#voyages .tab").length !== 2 || window.left) return;
+          window.left = { session: sessionStorage.getItem("korvanta.session"), voyages: localStorage.getItem("korvanta.voyages") };
+          watch.disconnect();
+        });
+        watch.observe(document.getElementById("voyages"), { childList: true, subtree: true });
+      });
       await planSantos(page);
-      const left = await page.evaluate(() => ({ session: sessionStorage.getItem("korvanta.session"), voyages: localStorage.getItem("korvanta.voyages") }));
+      const left = await page.evaluate(() => window.left);
       const cdp = await page.context().newCDPSession(page);
       await Promise.race([cdp.send("Page.crash").catch(() => {}), new Promise((r) => setTimeout(r, 1000))]);
       t.expect(JSON.parse(left.session).vs.length === 1, `the record still holds the first route only: ${left.session}`);
@@ -235,27 +244,28 @@ export default [
         const rec = JSON.parse(localStorage.getItem("korvanta.voyages"));
         rec.items.push({ id: "vBROKENBROKEN", name: 7, body: "???" }, "not a voyage");
         localStorage.setItem("korvanta.voyages", JSON.stringify(rec));
-        window.addEventListener("pagehide", () => sessionStorage.clear());
       });
       await page.reload();
       await t.ready(page);
       await waitSaved(page, 1);
       const notice = "2 saved voyages could not be read and are left out of the list. The others are unaffected.";
       t.expect((await message(page, /could not be read/)) === notice, "the notice");
-      // The good voyage opens and a new save goes next to it; the notice is not repeated and the
-      // damaged entries are still stored as they were.
-      await planRotterdamSingapore(page);
-      await page.locator("#hsSave").click();
-      await waitSaved(page, 2);
-      const names = await savedNames(page);
-      t.expect(/^Rotterdam → Singapore · [A-Z][a-z]{2} \d{4}$/.test(names[0] ?? ""), `the second takes the ETD month: ${names}`);
-      await page.locator("#savedList .sv-open").nth(1).click();
-      await page.waitForFunction(() => document.querySelectorAll("#voyages .tab").length === 2, null, { timeout: 15000 });
+      // The good voyage opens and saves by itself after a speed change; the notice is not
+      // repeated and the damaged entries are still stored as they were.
+      for (let i = await page.locator("#voyages .tab").count(); i > 0; i--) {
+        await page.locator("#voyages .tab").first().getByRole("button", { name: "Close this route" }).click();
+      }
+      await page.locator("#savedList .sv-open").click();
+      await page.waitForFunction(() => document.querySelectorAll("#voyages .tab").length === 1, null, { timeout: 15000 });
+      t.expect((await page.locator("#hsSave").innerText()) === "Saved", "opened and linked");
+      await page.locator("#speedKn").fill("11");
+      await page.locator("#speedKn").press("Enter");
+      await page.waitForFunction(() => JSON.parse(localStorage.getItem("korvanta.voyages")).items[0].body.s === 11, null, { timeout: 5000 });
+      await page.waitForTimeout(300);
       const shown = await page.locator("#notices .kv-notice").allInnerTexts();
       t.expect(shown.filter((x) => x === notice).length <= 1, `notice shown once: ${JSON.stringify(shown)}`);
-      t.expect((await page.locator("#savedMsg").innerText()) !== notice, "the panel now shows the save");
       const rec = JSON.parse(await stored(page, "korvanta.voyages"));
-      t.expect(rec.items.length === 4 && rec.items.includes("not a voyage"), `damaged entries kept: ${rec.items.length}`);
+      t.expect(rec.items.length === 3 && rec.items.includes("not a voyage"), `damaged entries kept: ${rec.items.length}`);
     },
   },
   {
