@@ -1,17 +1,9 @@
 // Saved voyages and the session record: open routes back after a reload, saving, labels,
 // reopening and deleting, a damaged stored entry, the write window of the session record, and
 // synchronisation with the account service (scripted here behind the host's command channel).
-import { planRotterdamSingapore } from "./planner.test.mjs";
+import { choosePort, planRotterdamSingapore } from "./planner.test.mjs";
 
 const ASKED = { online: false, asked: true, kind: "bridge" };
-
-async function choosePort(page, field, text, name = text) {
-  await field.click();
-  await field.fill(text);
-  const option = page.getByRole("option", { name: new RegExp(`^${name}\\b`) }).first();
-  await option.waitFor({ timeout: 5000 });
-  await option.click();
-}
 
 // A second route, Rotterdam → Santos, planned from the form after the first.
 async function planSantos(page) {
@@ -41,6 +33,17 @@ async function message(page, pattern) {
 
 function stored(page, key) {
   return page.evaluate((k) => localStorage.getItem(k), key);
+}
+
+// A fresh page with Rotterdam → Singapore planned and saved.
+async function openPlanSave(t) {
+  t.installData();
+  t.writeSetting(ASKED);
+  const page = await t.open();
+  await planRotterdamSingapore(page);
+  await page.locator("#hsSave").click();
+  await waitSaved(page, 1);
+  return page;
 }
 
 // The account service and the host's network side, scripted: every command the page sends to
@@ -132,12 +135,7 @@ export default [
   {
     name: "closing inside the write window loses at most the last change",
     async run(t) {
-      t.installData();
-      t.writeSetting(ASKED);
-      const page = await t.open();
-      await planRotterdamSingapore(page);
-      await page.locator("#hsSave").click();
-      await waitSaved(page, 1);
+      const page = await openPlanSave(t);
       await page.waitForTimeout(600);
       const savedList = await stored(page, "korvanta.voyages");
       // The second plan, and what the stores hold at once, before 400 ms have passed; then the
@@ -234,12 +232,7 @@ export default [
   {
     name: "a damaged stored entry leaves the others usable and is reported once",
     async run(t) {
-      t.installData();
-      t.writeSetting(ASKED);
-      const page = await t.open();
-      await planRotterdamSingapore(page);
-      await page.locator("#hsSave").click();
-      await waitSaved(page, 1);
+      const page = await openPlanSave(t);
       await page.evaluate(() => {
         const rec = JSON.parse(localStorage.getItem("korvanta.voyages"));
         rec.items.push({ id: "vBROKENBROKEN", name: 7, body: "???" }, "not a voyage");
