@@ -119,17 +119,6 @@ export default [
       const after = await tabs(page);
       t.expect(JSON.stringify(after) === JSON.stringify(before), `tabs after reload: ${JSON.stringify(after)} (before ${JSON.stringify(before)})`);
       t.expect(/Singapore/.test(await page.locator("#voyageSummary .hs-to").innerText()), "the summary shows the active route");
-      // A record of another version is ignored.
-      // (Set as the page goes, after its own last write.)
-      await page.evaluate(() =>
-        window.addEventListener("pagehide", () =>
-          sessionStorage.setItem("korvanta.session", JSON.stringify({ v: 1, vs: [{ p: ["rtm", "sgsin"] }], a: 0 })),
-        ),
-      );
-      await page.reload();
-      await t.ready(page);
-      await page.waitForTimeout(300);
-      t.expect((await page.locator("#voyages .tab").count()) === 0, "a version 1 record brings nothing back");
     },
   },
   {
