@@ -10,6 +10,7 @@
 #include "binding/engine_session.hpp"
 #include "binding/json_args.hpp"
 #include "binding/risk_zone_calls.hpp"
+#include "binding/saved_voyage_calls.hpp"
 #include "binding/voyage_calls.hpp"
 #include "binding/zone_calls.hpp"
 #include "geo/coord_text.hpp"
@@ -138,6 +139,8 @@ std::string call(std::string_view requestJson) {
     if (it != table().end()) return it->second(request).dump();
     // The planner's rules and texts (voyage_calls.hpp).
     if (std::optional<json> answer = voyageAnswer(fn, request)) return answer->dump();
+    // Saved voyages and the session record (saved_voyage_calls.hpp).
+    if (std::optional<json> answer = savedVoyageAnswer(fn, request)) return answer->dump(-1, ' ', false, json::error_handler_t::replace);
     // Time zones, night, the ship's clock and load lines (zone_calls.hpp).
     if (std::optional<json> answer = zoneAnswer(fn, request)) return answer->dump();
     // Risk and environmental zones (risk_zone_calls.hpp).

@@ -2,7 +2,7 @@
 const ASKED = { online: false, asked: true, kind: "bridge" };
 
 // Types into a stop row's search field and chooses the row of the list whose name matches.
-async function choosePort(page, field, text, name = text) {
+export async function choosePort(page, field, text, name = text) {
   await field.click();
   await field.fill(text);
   const option = page.getByRole("option", { name: new RegExp(`^${name}\\b`) }).first();

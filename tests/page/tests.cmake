@@ -14,6 +14,10 @@ if(TARGET korvanta-serve AND KORVANTA_PAGE)
     # The planner test runs several voyages in one browser: about 200 s on 2 busy cores.
     set_tests_properties(page.${name} PROPERTIES TIMEOUT 600 RESOURCE_LOCK browser)
   endforeach()
+  # Saved voyages reload the page many times: about 600 s while the rest of the suite runs.
+  if(TEST page.voyages)
+    set_tests_properties(page.voyages PROPERTIES TIMEOUT 900)
+  endif()
 endif()
 
 # The page's pure helpers under Node, and its strict type check.

@@ -23,6 +23,7 @@ import { startPanels } from "./panels";
 import { startPlannerPage } from "./planner";
 import { applyTheme, loadSettings } from "./settings";
 import { notify } from "./ui/notice";
+import { startVoyages } from "./voyages";
 import { startLoadLineLayer } from "./zones/loadline_layer";
 import { startRiskZones } from "./zones/risk_zones";
 
@@ -290,6 +291,7 @@ async function main(): Promise<void> {
   scheduleVersionNotice(platform, notify);
   startPlannerPage(app);
   startPanels(app);
+  startVoyages(app);
   startLoadLineLayer(app);
   startRiskZones(app);
 }

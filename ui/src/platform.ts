@@ -88,6 +88,8 @@ export interface Platform {
   assetUrl(path: string): string;
   warmDatasets(): void;
   saveFile(name: string, data: string | Uint8Array): Promise<string | null>;
+  // Cryptographically random bytes (voyage ids).
+  randomBytes(n: number): Uint8Array;
   readonly network: NetBridge;
   readonly remoteVoyages: RemoteVoyages;
   // The network state read when the adapter was created (null when it could not be read), and
@@ -457,6 +459,7 @@ export async function createPlatform(deps: BridgeDeps = {}): Promise<Platform> {
       const saved = await call("save_export", { name, contents: base64FromBytes(bytes) });
       return typeof saved === "string" ? saved : null;
     },
+    randomBytes: (n) => crypto.getRandomValues(new Uint8Array(n)),
     network,
     remoteVoyages,
     onlineAtStart,

@@ -69,6 +69,17 @@ export interface OpenRoute {
   imported?: boolean;
   importedRoute?: unknown; // what the file held (format, name, waypoints, ETD), kept for export and the editor
   edit?: unknown;
+  acct?: VoyageLink; // the saved voyage this route was saved as or opened from
+}
+
+// The link of an open route to a saved voyage: its id and name, the route's signature when last
+// saved or opened, and the speed and ETD saved with it.
+export interface VoyageLink {
+  id: string;
+  name: string;
+  sig: string;
+  s: number;
+  t: number | null;
 }
 
 export interface PlannerState {
