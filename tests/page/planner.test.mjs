@@ -286,6 +286,8 @@ export default [
       const dist = await settledDistance(page);
       t.expect(parseNm(dist) > 7800, `ready voyage planned: ${dist}`);
       t.expect((await card.count()) === 0, "the card goes once a route is planned");
+      // A reload brings open routes back from the session record: close it first.
+      await page.getByRole("button", { name: "Close this route" }).click();
       await page.evaluate(() => localStorage.removeItem("korvanta.planned"));
       await page.reload();
       await t.ready(page);
