@@ -8,7 +8,8 @@
 // Stops are read as `route` reads them. Without destinations the table is square (every stop to
 // every other). A stop that cannot be read is reported with where it came from ("FILE line N" or
 // the argument) and left out; the rest of the table is still worked out, and the exit status is
-// then 2. Each pair is planned as `route FROM TO` plans it, so a cell always equals that route.
+// then 2. Each pair is planned as `route FROM TO` plans it, so a cell always equals that route
+// (but for a tie between equally long ways, which may be taken the other way).
 #include <unistd.h>
 
 #include <algorithm>
@@ -190,7 +191,6 @@ int tableCommand(Args args) {
   MaskRead maskRead = readMask(o.plan.maskFile);
   const engine::SeaMask* mask = maskRead.mask ? &*maskRead.mask : nullptr;
   const engine::SeaMaskGetter maskGetter = [mask] { return mask; };
-  graph->prepareLandmarks();  // many searches follow
   engine::VoyageRouter router(*graph, maskGetter);
 
   const std::vector<std::string> userBlocked = engine::mergePassageNames(o.plan.avoid);
@@ -238,11 +238,22 @@ int tableCommand(Args args) {
     return 2;
   }
 
+  // Port to port, each departure's distances to every destination come from one search of the
+  // graph; a typed position joins the lanes by a search of its own, which landmarks speed up.
+  const auto typed = [](const ResolvedStop& s) { return engine::isFreeStop(s.stop); };
+  if (std::any_of(from.begin(), from.end(), typed) || std::any_of(to.begin(), to.end(), typed)) graph->prepareLandmarks();
+  graph->setBlocked(blocked);
+  std::vector<int> toNodes;
+  for (const ResolvedStop& s : to) {
+    if (!typed(s)) toNodes.push_back(graph->nodeNumber(router.resolve(s.stop).node));
+  }
+
   const std::size_t pairs = from.size() * to.size();
   const bool showProgress = o.progress || (pairs >= kProgressPairs && isatty(STDERR_FILENO));
   std::vector<std::vector<Cell>> cells(from.size(), std::vector<Cell>(to.size()));
   std::size_t done = 0;
   for (std::size_t i = 0; i < from.size(); ++i) {
+    if (!typed(from[i])) graph->settleFrom(graph->nodeNumber(router.resolve(from[i].stop).node), toNodes);
     for (std::size_t j = 0; j < to.size(); ++j) {
       Cell& c = cells[i][j];
       engine::VoyageQuery q;

@@ -319,6 +319,64 @@ int LaneGraph::searchAnchored(std::span<const NodeJoin> sources, std::span<const
   return st.costStamp == g ? st.prev : kNoNode;
 }
 
+void LaneGraph::settleFrom(int src, std::span<const int> until) {
+  const std::size_t n = static_cast<std::size_t>(nodeCount_);
+  tree_.src = kNoNode;
+  if (src < 0 || src >= nodeCount_) return;
+  tree_.cost.assign(n, kInf);
+  tree_.prev.assign(n, kNoNode);
+  tree_.done.assign(n, 0);
+  tree_.blocked = blocked_;
+  // The nodes still to settle before the search may stop (none given: the whole graph).
+  std::vector<std::uint8_t> wanted(until.empty() ? 0 : n, 0);
+  std::size_t left = 0;
+  for (const int t : until) {
+    if (t >= 0 && t < nodeCount_ && !wanted[static_cast<std::size_t>(t)]) wanted[static_cast<std::size_t>(t)] = 1, ++left;
+  }
+  double* const cost = tree_.cost.data();
+  std::int32_t* const prev = tree_.prev.data();
+  std::uint8_t* const done = tree_.done.data();
+  heap_.clear();
+  cost[src] = 0;
+  heap_.push(src, 0);
+  tree_.complete = true;
+  while (!heap_.empty()) {
+    const std::int32_t y = heap_.pop();
+    if (done[y]) continue;
+    done[y] = 1;
+    if (!wanted.empty() && wanted[static_cast<std::size_t>(y)] && --left == 0) {
+      tree_.complete = false;
+      break;
+    }
+    const double base = cost[y];
+    for (std::int32_t b = off_[y], end = off_[y + 1]; b < end; ++b) {
+      if (!edgePasses(b)) continue;
+      const std::int32_t e = to_[b];
+      const double c = base + w_[b];
+      if (c < cost[e]) {
+        cost[e] = c;
+        prev[e] = y;
+        heap_.push(e, c);
+      }
+    }
+  }
+  tree_.src = src;
+}
+
+std::optional<double> LaneGraph::settledNm(int src, int dst) const {
+  if (src != tree_.src || src == kNoNode || tree_.blocked != blocked_) return std::nullopt;
+  if (tree_.done[static_cast<std::size_t>(dst)]) return tree_.cost[static_cast<std::size_t>(dst)];
+  if (tree_.complete) return kInf;
+  return std::nullopt;
+}
+
+std::vector<int> LaneGraph::settledPath(int dst) const {
+  std::vector<int> path;
+  for (int n = dst; n != kNoNode && path.size() <= static_cast<std::size_t>(nodeCount_); n = tree_.prev[n]) path.push_back(n);
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
 std::vector<int> LaneGraph::pathTo(int last) const {
   std::vector<int> path;
   if (last < 0 || last > nodeCount_ || scratch_[last].costStamp != generation_) return path;
@@ -342,6 +400,10 @@ std::optional<GraphRoute> LaneGraph::route(std::string_view fromId, std::string_
   const int b = nodeNumber(toId);
   if (a == kNoNode || b == kNoNode || outDegree(a) == 0 || outDegree(b) == 0) return std::nullopt;
   if (a == b) return GraphRoute{{ids_[a]}, 0.0};
+  if (const std::optional<double> settled = settledNm(a, b)) {
+    if (*settled == kInf) return std::nullopt;
+    return GraphRoute{idsOf(settledPath(b)), *settled};
+  }
   const double nm = search(a, b);
   if (nm < 0) return std::nullopt;
   return GraphRoute{idsOf(pathTo(b)), nm};
@@ -352,6 +414,10 @@ std::optional<double> LaneGraph::routeNm(std::string_view fromId, std::string_vi
   const int b = nodeNumber(toId);
   if (a == kNoNode || b == kNoNode || outDegree(a) == 0 || outDegree(b) == 0) return std::nullopt;
   if (a == b) return 0.0;
+  if (const std::optional<double> settled = settledNm(a, b)) {
+    if (*settled == kInf) return std::nullopt;
+    return *settled;
+  }
   const double nm = search(a, b);
   if (nm < 0) return std::nullopt;
   return nm;

@@ -188,8 +188,7 @@ LaneGraph::LaneGraph(GraphTables t) {
   ids_ = std::move(t.ids);
   lat_ = std::move(t.lat);
   lon_ = std::move(t.lon);
-  index_.reserve(ids_.size());
-  for (int i = 0; i < nodeCount_; ++i) index_.emplace(ids_[i], i);
+  buildIdIndex();
   endA_ = std::move(t.endA);
   endB_ = std::move(t.endB);
   buildAdjacency(t.oneway, t.nm);
@@ -293,9 +292,44 @@ void LaneGraph::allocateScratch() {
   generation_ = 0;
 }
 
+namespace {
+
+std::uint32_t idHash(std::string_view id) {
+  std::uint32_t h = 2166136261u;
+  for (const char c : id) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
+
+}  // namespace
+
+void LaneGraph::buildIdIndex() {
+  std::size_t size = 2;
+  while (size < 2 * ids_.size()) size *= 2;
+  idSlots_.assign(size, IdSlot{});
+  const std::size_t mask = size - 1;
+  for (int i = 0; i < nodeCount_; ++i) {
+    const std::uint32_t h = idHash(ids_[i]);
+    std::size_t at = h & mask;
+    // A repeated id keeps its first node.
+    bool seen = false;
+    for (; idSlots_[at].node != kNoNode; at = (at + 1) & mask) {
+      if (idSlots_[at].hash == h && ids_[idSlots_[at].node] == ids_[i]) {
+        seen = true;
+        break;
+      }
+    }
+    if (!seen) idSlots_[at] = {h, i};
+  }
+}
+
 int LaneGraph::nodeNumber(std::string_view id) const {
-  const auto it = index_.find(id);
-  return it == index_.end() ? kNoNode : it->second;
+  if (idSlots_.empty()) return kNoNode;
+  const std::uint32_t h = idHash(id);
+  const std::size_t mask = idSlots_.size() - 1;
+  for (std::size_t at = h & mask; idSlots_[at].node != kNoNode; at = (at + 1) & mask) {
+    if (idSlots_[at].hash == h && ids_[idSlots_[at].node] == id) return idSlots_[at].node;
+  }
+  return kNoNode;
 }
 
 LatLon LaneGraph::pos(std::string_view id) const {

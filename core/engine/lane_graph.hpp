@@ -257,6 +257,14 @@ class LaneGraph {
                      geo::LatLon dstPos, double speedKn);
   // The node numbers from a start of the last search to `last`, following predecessors.
   std::vector<int> pathTo(int last) const;
+  // One search for many destinations: the distances from src (with the passages blocked now)
+  // settled by a single Dijkstra search, over the whole graph or until every node in `until` is
+  // settled. Later distance routes from src to a settled node (route, routeNm, routeTime without
+  // current tables) are read from it, for as long as the same passages stay blocked; any other
+  // search runs as usual. Costs add up along the same paths, so the answers are those of a
+  // search of their own (a tie between equally long paths may be taken the other way).
+  void settleFrom(int src, std::span<const int> until = {});
+  void dropSettled() { tree_.src = kNoNode; }
   // Lower bounds from landmarks (see graph_search.cpp) for every later search: worth their
   // preparation (a few hundred ms) only before many searches.
   void prepareLandmarks();
@@ -271,10 +279,7 @@ class LaneGraph {
   std::size_t heapCapacity() const { return heap_.capacity(); }
 
  private:
-  struct StringHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
+  void buildIdIndex();
 
   void buildAdjacency(const std::vector<std::int64_t>& oneway, const std::vector<double>& nm);
   void labelPassages();
@@ -293,12 +298,22 @@ class LaneGraph {
     return s.h;
   }
   std::vector<std::string> idsOf(const std::vector<int>& nodes) const;
+  // The settled distance src → dst, when settleFrom holds it for the passages blocked now.
+  std::optional<double> settledNm(int src, int dst) const;
+  std::vector<int> settledPath(int dst) const;
 
   int nodeCount_ = 0;
   int edgeCount_ = 0;
   std::vector<std::string> ids_;
   std::vector<double> lat_, lon_;
-  std::unordered_map<std::string, std::int32_t, StringHash, std::equal_to<>> index_;
+  // Node numbers by id, looked up for every node of every path: open addressing over a
+  // power-of-two table at most half full, probed linearly from the id's FNV-1a hash, which is
+  // kept in the slot so that a probe compares text only when the hashes agree.
+  struct IdSlot {
+    std::uint32_t hash = 0;
+    std::int32_t node = kNoNode;
+  };
+  std::vector<IdSlot> idSlots_;
   std::vector<std::int32_t> endA_, endB_;
   std::vector<std::int32_t> off_, to_, passId_, e2half_;
   std::vector<double> w_;
@@ -335,6 +350,16 @@ class LaneGraph {
   int landmarkCount_ = 0;
   bool landmarksPrepared_ = false;
   std::vector<double> lmFrom_, lmTo_;
+  // The search of settleFrom: per node the cost, predecessor and whether it was settled, and the
+  // blocked flags it ran with.
+  struct SettledTree {
+    int src = kNoNode;
+    std::vector<double> cost;
+    std::vector<std::int32_t> prev;
+    std::vector<std::uint8_t> done, blocked;
+    bool complete = false;  // the search ran out of nodes: what it did not settle is out of reach
+  };
+  SettledTree tree_;
   // fanOf scratch: d² per node, and the candidate list.
   std::vector<double> fanD2_;
   std::vector<std::pair<double, std::int32_t>> fanCandidates_;

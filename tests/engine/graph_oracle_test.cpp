@@ -10,6 +10,7 @@
 #include <optional>
 #include <queue>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -166,6 +167,60 @@ TEST(GraphOracle, LandmarksChangeNoRoute) {
     EXPECT_LE(alt.graph->landmarkBoundNm(a, b), want->nm + 1e-9) << from << " → " << to;
   }
   EXPECT_LT(tiesTakenOtherwise, 30);
+}
+
+// Distances settled once from a departure answer as searches of their own would: over the whole
+// graph or until chosen destinations are settled, with passages blocked, and not at all once the
+// blocked passages change.
+TEST(GraphOracle, SettledDistancesAnswerAsTheirOwnSearch) {
+  const std::optional<std::string> text = readFile(kGraphPath);
+  if (!text) GTEST_SKIP() << "no lane graph at " << kGraphPath << " (run the data build)";
+  GraphLoad plain = loadLaneGraph(*text), tree = loadLaneGraph(*text);
+  ASSERT_TRUE(plain.graph && tree.graph);
+  const std::vector<std::vector<std::string>> blockedSets = {{}, {"Suez Canal", "Panama Canal"}};
+  std::mt19937_64 rng(20261215);
+  std::uniform_int_distribution<int> pick(0, plain.graph->nodeCount() - 1);
+  int compared = 0, otherTies = 0;
+  for (const std::vector<std::string>& blocked : blockedSets) {
+    plain.graph->setBlocked(blocked);
+    for (int round = 0; round < 16; ++round) {
+      const int src = pick(rng);
+      std::vector<int> dsts;
+      for (int k = 0; k < 12; ++k) dsts.push_back(pick(rng));
+      tree.graph->setBlocked(blocked);
+      // Odd rounds stop once the first six destinations are settled: the rest are searched anew.
+      const bool partial = round % 2 == 1;
+      tree.graph->settleFrom(src, partial ? std::span<const int>(dsts.data(), 6) : std::span<const int>());
+      for (const int dst : dsts) {
+        const std::string from = plain.graph->nodeId(src), to = plain.graph->nodeId(dst);
+        const std::optional<GraphRoute> want = plain.graph->route(from, to);
+        const std::optional<GraphRoute> got = tree.graph->route(from, to);
+        ASSERT_EQ(got.has_value(), want.has_value()) << from << " → " << to;
+        EXPECT_EQ(tree.graph->routeNm(from, to).has_value(), want.has_value()) << from << " → " << to;
+        if (!got) continue;
+        ++compared;
+        EXPECT_NEAR(got->nm, want->nm, 1e-9) << from << " → " << to;
+        EXPECT_EQ(got->path.front(), from);
+        EXPECT_EQ(got->path.back(), to);
+        if (got->path != want->path) ++otherTies;
+      }
+      // Blocking another passage leaves the settled distances unused.
+      std::vector<std::string> more = blocked;
+      more.emplace_back("Strait of Gibraltar");
+      tree.graph->setBlocked(more);
+      plain.graph->setBlocked(more);
+      const std::string from = plain.graph->nodeId(src), to = plain.graph->nodeId(dsts[0]);
+      const std::optional<double> want = plain.graph->routeNm(from, to);
+      const std::optional<double> got = tree.graph->routeNm(from, to);
+      ASSERT_EQ(got.has_value(), want.has_value()) << from << " → " << to << " with Gibraltar blocked";
+      if (got) {
+        EXPECT_NEAR(*got, *want, 1e-9) << from << " → " << to << " with Gibraltar blocked";
+      }
+      plain.graph->setBlocked(blocked);
+    }
+  }
+  EXPECT_GT(compared, 250);
+  EXPECT_LT(otherTies, compared / 10);
 }
 
 }  // namespace
