@@ -82,6 +82,10 @@ if((KORVANTA_DATA AND KORVANTA_DATA_ROOT STREQUAL CMAKE_BINARY_DIR) OR
     "-DCMD=table|NLRTM|SGSIN|--csv|--speed|20|--avoid|Suez Canal${route_data}${route_mask}" -DEXPECT_RC=0
     "-DEXPECT_OUT=from,from_locode,to,to_locode,distance_nm,sea_time_h,via|Rotterdam,NLRTM,Rotterdam,NLRTM,0.0,0.0,|Rotterdam,NLRTM,Singapore,SGSIN,11"
     "-DREJECT_OUT=Suez Canal")
+  add_test(NAME cli.route.table_of_100_ports_matches_single_routes
+           COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta> -DSTOPS=${CMAKE_SOURCE_DIR}/tests/fixtures/table_100_ports.txt
+                   -DCOUNT=100 "-DDATA=${route_data}${route_mask}" "-DPAIRS=0:57|13:99|42:7|88:31|99:0|64:65|5:94"
+                   -P ${CMAKE_SOURCE_DIR}/tests/cli/table_check.cmake)
   korvanta_route_check(table_unknown_passage_exits_2
     "-DCMD=table|NLRTM|SGSIN|--avoid|Atlantis Canal${route_data}" -DEXPECT_RC=2
     "-DEXPECT_ERR='Atlantis Canal' is not a passage of the lane graph")
