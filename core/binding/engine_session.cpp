@@ -33,6 +33,7 @@
 // | "positionCheck"      | {lat, lon, unit?: "nm" | "km"}                   | {kind: "sea"|"land"|"inland"|"cutoff",  |
 // |                      |                                                  |  joinNm, checked, note?, refusal?}      |
 // | "landPrepare"        | {budgetMs? (6)}                                  | {loaded, built}                         |
+// | "landmarkStep"       | {}                                               | {done}: one step of the search bounds   |
 // | "routeFormats"       | {}                                               | [{id, label, sub, ext, group, mark}]    |
 // | "exportRoute"        | {format, coords: [[lon, lat]], stops: [{id, name,| {name, data, notes: [text], nameWhy,     |
 // |                      |  lat, lon}], speedKn, etdMs?, settings?, name?,  |  refused: text | null, dataB64? (bytes  |
@@ -515,6 +516,10 @@ json landPrepareFn(State& s, const json& a) {
   return {{"loaded", true}, {"built", s.land->prepare(budgetMs)}};
 }
 
+// The lane searches' landmark bounds, one search of the whole graph per call, so that the page
+// can prepare them in idle moments without holding its thread.
+json landmarkStepFn(State& s, const json&) { return {{"done", s.graph->prepareLandmarkStep()}}; }
+
 json routeFormatsFn(State&, const json&) {
   json out = json::array();
   for (const exchange::RouteFormat& f : exchange::routeFormats()) {
@@ -816,6 +821,7 @@ const std::unordered_map<std::string_view, Function>& functions() {
       {"chokepointFamilies", {Needs::Graph, chokepointFamiliesFn}},
       {"positionCheck", {Needs::Graph, positionCheckFn}},
       {"landPrepare", {Needs::Graph, landPrepareFn}},
+      {"landmarkStep", {Needs::Graph, landmarkStepFn}},
       {"routeFormats", {Needs::Graph, routeFormatsFn}},
       {"exportRoute", {Needs::Graph, exportRouteFn}},
       {"exportZoneSummary", {Needs::Graph, [](State& st, const json& a) { return json(exchange::zoneWaypointSummary(exportInput(st, a))); }}},

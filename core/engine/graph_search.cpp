@@ -95,63 +95,86 @@ void LaneGraph::advanceGeneration() {
 }
 
 void LaneGraph::prepareLandmarks() {
-  if (landmarksPrepared_) return;
-  landmarksPrepared_ = true;
+  while (!prepareLandmarkStep()) {
+  }
+}
+
+// One search of the whole graph per step: from node 0 first (to find the first landmark), then
+// from and to each landmark in turn. Farthest-point choice: the first landmark is the node
+// farthest from node 0; each next one the node farthest (by the smaller of to-and-from distances
+// summed) from those chosen. The bounds are used only once every landmark is in place.
+bool LaneGraph::prepareLandmarkStep() {
+  if (landmarksPrepared_) return true;
   const std::size_t n = static_cast<std::size_t>(nodeCount_);
-  if (n < 2) return;
-  // The reversed adjacency, for the distances to a landmark.
-  std::vector<std::int32_t> roff(n + 1, 0), rto(to_.size());
-  std::vector<double> rw(to_.size());
-  for (std::size_t y = 0; y < n; ++y)
-    for (std::int32_t b = off_[y]; b < off_[y + 1]; ++b) ++roff[static_cast<std::size_t>(to_[b]) + 1];
-  for (std::size_t i = 0; i < n; ++i) roff[i + 1] += roff[i];
-  std::vector<std::int32_t> fill(roff.begin(), roff.end() - 1);
-  for (std::size_t y = 0; y < n; ++y) {
-    for (std::int32_t b = off_[y]; b < off_[y + 1]; ++b) {
-      const std::int32_t at = fill[static_cast<std::size_t>(to_[b])]++;
-      rto[static_cast<std::size_t>(at)] = static_cast<std::int32_t>(y);
-      rw[static_cast<std::size_t>(at)] = w_[b];
+  LandmarkBuild& b = lmBuild_;
+  const auto finish = [&] {
+    // Node-major, so that a bound reads two short runs of memory.
+    const std::size_t k = static_cast<std::size_t>(b.count);
+    lmFrom_.assign(k * n, kInf);
+    lmTo_.assign(k * n, kInf);
+    for (std::size_t l = 0; l < k; ++l) {
+      for (std::size_t x = 0; x < n; ++x) {
+        lmFrom_[x * k + l] = b.from[l * n + x];
+        lmTo_[x * k + l] = b.to[l * n + x];
+      }
     }
+    landmarkCount_ = b.count;
+    landmarksPrepared_ = true;
+    lmBuild_ = LandmarkBuild{};
+    return true;
+  };
+  if (n < 2) {
+    landmarksPrepared_ = true;
+    return true;
   }
-  // Farthest-point choice: the first landmark is the node farthest from node 0; each next one
-  // the node farthest (by the smaller of to-and-from distances summed) from those chosen.
-  std::vector<double> from(n), toL(n), spread(n, kInf);
-  distancesFrom(0, off_, to_, w_, from.data());
-  std::int32_t next = 0;
-  double best = -1;
+  if (b.step == 0) {
+    // The reversed adjacency, for the distances to a landmark.
+    b.roff.assign(n + 1, 0);
+    b.rto.resize(to_.size());
+    b.rw.resize(to_.size());
+    for (std::size_t y = 0; y < n; ++y)
+      for (std::int32_t h = off_[y]; h < off_[y + 1]; ++h) ++b.roff[static_cast<std::size_t>(to_[h]) + 1];
+    for (std::size_t i = 0; i < n; ++i) b.roff[i + 1] += b.roff[i];
+    std::vector<std::int32_t> fill(b.roff.begin(), b.roff.end() - 1);
+    for (std::size_t y = 0; y < n; ++y) {
+      for (std::int32_t h = off_[y]; h < off_[y + 1]; ++h) {
+        const std::int32_t at = fill[static_cast<std::size_t>(to_[h])]++;
+        b.rto[static_cast<std::size_t>(at)] = static_cast<std::int32_t>(y);
+        b.rw[static_cast<std::size_t>(at)] = w_[h];
+      }
+    }
+    std::vector<double> from0(n);
+    distancesFrom(0, off_, to_, w_, from0.data());
+    double best = -1;
+    for (std::size_t x = 0; x < n; ++x) {
+      if (std::isfinite(from0[x]) && from0[x] > best) best = from0[x], b.next = static_cast<std::int32_t>(x);
+    }
+    b.spread.assign(n, kInf);
+    b.from.assign(kLandmarks * n, kInf);
+    b.to.assign(kLandmarks * n, kInf);
+    b.step = 1;
+    return false;
+  }
+  // Odd steps: the distances from landmark `count`; even steps: those to it, and the next choice.
+  double* f = b.from.data() + static_cast<std::size_t>(b.count) * n;
+  double* t = b.to.data() + static_cast<std::size_t>(b.count) * n;
+  if (b.step % 2 == 1) {
+    distancesFrom(b.next, off_, to_, w_, f);
+    ++b.step;
+    return false;
+  }
+  distancesFrom(b.next, b.roff, b.rto, b.rw, t);
+  ++b.step;
+  ++b.count;
+  double best = 0;
+  std::int32_t far = -1;
   for (std::size_t x = 0; x < n; ++x) {
-    if (std::isfinite(from[x]) && from[x] > best) best = from[x], next = static_cast<std::int32_t>(x);
+    if (std::isfinite(f[x]) && std::isfinite(t[x])) b.spread[x] = std::min(b.spread[x], f[x] + t[x]);
+    if (std::isfinite(b.spread[x]) && b.spread[x] > best) best = b.spread[x], far = static_cast<std::int32_t>(x);
   }
-  std::vector<double> fromAll(kLandmarks * n, kInf), toAll(kLandmarks * n, kInf);
-  int count = 0;
-  for (; count < kLandmarks; ++count) {
-    double* f = fromAll.data() + static_cast<std::size_t>(count) * n;
-    double* t = toAll.data() + static_cast<std::size_t>(count) * n;
-    distancesFrom(next, off_, to_, w_, f);
-    distancesFrom(next, roff, rto, rw, t);
-    best = 0;
-    std::int32_t far = -1;
-    for (std::size_t x = 0; x < n; ++x) {
-      if (std::isfinite(f[x]) && std::isfinite(t[x])) spread[x] = std::min(spread[x], f[x] + t[x]);
-      if (std::isfinite(spread[x]) && spread[x] > best) best = spread[x], far = static_cast<std::int32_t>(x);
-    }
-    if (far < 0) {
-      ++count;
-      break;
-    }
-    next = far;
-  }
-  // Node-major, so that a bound reads two short runs of memory.
-  landmarkCount_ = count;
-  const std::size_t k = static_cast<std::size_t>(count);
-  lmFrom_.assign(k * n, kInf);
-  lmTo_.assign(k * n, kInf);
-  for (std::size_t l = 0; l < k; ++l) {
-    for (std::size_t x = 0; x < n; ++x) {
-      lmFrom_[x * k + l] = fromAll[l * n + x];
-      lmTo_[x * k + l] = toAll[l * n + x];
-    }
-  }
+  if (far < 0 || b.count == kLandmarks) return finish();
+  b.next = far;
+  return false;
 }
 
 double LaneGraph::landmarkBoundNm(int x, int t) const {

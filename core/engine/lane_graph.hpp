@@ -268,6 +268,9 @@ class LaneGraph {
   // Lower bounds from landmarks (see graph_search.cpp) for every later search: worth their
   // preparation (a few hundred ms) only before many searches.
   void prepareLandmarks();
+  // The same in steps of one search of the whole graph each (25 in all), for a caller that must
+  // not hold its thread for long; true once the landmarks are in use.
+  bool prepareLandmarkStep();
   int landmarkCount() const { return landmarkCount_; }
   // The landmark lower bound of the distance x → t (nm; 0 without landmarks).
   double landmarkBoundNm(int x, int t) const;
@@ -350,6 +353,15 @@ class LaneGraph {
   int landmarkCount_ = 0;
   bool landmarksPrepared_ = false;
   std::vector<double> lmFrom_, lmTo_;
+  // Landmarks being prepared: the reversed adjacency, the distances so far (landmark-major), the
+  // spread of every node from those chosen, and where the steps are.
+  struct LandmarkBuild {
+    int step = 0, count = 0;
+    std::int32_t next = 0;
+    std::vector<std::int32_t> roff, rto;
+    std::vector<double> rw, spread, from, to;
+  };
+  LandmarkBuild lmBuild_;
   // The search of settleFrom: per node the cost, predecessor and whether it was settled, and the
   // blocked flags it ran with.
   struct SettledTree {

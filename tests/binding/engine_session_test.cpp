@@ -342,6 +342,22 @@ TEST_F(ShippedSession, RotterdamToSingaporeThroughSuezAndRoundTheCapeWhenBlocked
   EXPECT_GT(cape["totalNm"].get<double>(), 11000);
 }
 
+// The page prepares the search bounds one step per idle moment: a bounded number of steps, and
+// voyages with and without blocked passages come out the same before and after.
+TEST_F(ShippedSession, LandmarkStepsEndAndChangeNoVoyage) {
+  const json stops = json::array({portStop("DEHAM"), portStop("CNSHA")});
+  const json plain = callJson("voyage", {{"stops", stops}});
+  const json noSuez = callJson("voyage", {{"stops", stops}, {"blocked", {"Suez Canal"}}});
+  int steps = 1;
+  while (!callJson("landmarkStep", json::object())["done"].get<bool>()) {
+    ASSERT_LT(++steps, 30) << "the landmark steps do not end";
+  }
+  EXPECT_TRUE(callJson("landmarkStep", json::object())["done"].get<bool>());
+  EXPECT_NEAR(callJson("voyage", {{"stops", stops}})["totalNm"].get<double>(), plain["totalNm"].get<double>(), 1e-9);
+  EXPECT_NEAR(callJson("voyage", {{"stops", stops}, {"blocked", {"Suez Canal"}}})["totalNm"].get<double>(),
+              noSuez["totalNm"].get<double>(), 1e-9);
+}
+
 TEST_F(ShippedSession, EngineInfoReportsWhatWasLoaded) {
   const json info = callJson("engineInfo");
   EXPECT_GT(info["nodes"].get<int>(), 1000);

@@ -271,6 +271,16 @@ async function main(): Promise<void> {
     land = new Uint8Array(0);
   };
   whenIdle(() => ensureCoastline(), 10000, 3000);
+  // The lane searches' landmark bounds (a few times faster searches): one search of the whole
+  // graph per idle moment, 25 in all.
+  const landmarkStep = () => {
+    try {
+      if (!(core.callRaw("landmarkStep", {}) as { done: boolean }).done) whenIdle(landmarkStep, 2000, 50);
+    } catch (e) {
+      console.error("landmarks", e);
+    }
+  };
+  whenIdle(landmarkStep, 10000, 3000);
   whenIdle(
     () =>
       void startRouteing(
