@@ -19,7 +19,15 @@ namespace {
 // Zones and volumes with this much of the track inside, or less, are left out.
 constexpr double kMinAreaNm = 0.5;
 
+// Instants are shown to the nearest minute.
+std::int64_t toMinute(std::int64_t ms) {
+  const std::int64_t m = zones::kMinuteMs;
+  const std::int64_t floor = (ms >= 0 ? ms : ms - (m - 1)) / m * m;
+  return ms - floor >= m / 2 ? floor + m : floor;
+}
+
 date::year_month_day ymdOf(std::int64_t ms) {
+  ms = toMinute(ms);
   using Ms = std::chrono::milliseconds;
   return date::year_month_day(date::floor<date::days>(date::sys_time<Ms>(Ms(ms))));
 }
@@ -151,7 +159,7 @@ std::string reportOffset(int offMin) {
 }
 
 LocalTime portLocalTime(std::string_view tz, double lon, std::int64_t ms) {
-  const std::int64_t atMs = (ms / zones::kMinuteMs) * zones::kMinuteMs + (ms % zones::kMinuteMs >= 30'000 ? zones::kMinuteMs : 0);
+  const std::int64_t atMs = toMinute(ms);
   const zones::ZoneState z = zones::stopZone(tz, lon, atMs);
   LocalTime t;
   t.time = clockText(atMs + z.offMin * zones::kMinuteMs);
@@ -185,6 +193,7 @@ std::string dayMonthText(std::int64_t ms) {
 }
 
 std::string clockText(std::int64_t ms) {
+  ms = toMinute(ms);
   const std::int64_t minutes = ((ms % zones::kDayMs + zones::kDayMs) % zones::kDayMs) / zones::kMinuteMs;
   return fmt::format("{:02}:{:02}", minutes / 60, minutes % 60);
 }
@@ -215,9 +224,13 @@ std::string voyageFileBase(const ReportStop& from, const ReportStop& to, std::in
 
 std::string groupedNumber(double value) {
   const long long n = std::llround(value);
-  std::string digits = std::to_string(std::llabs(n));
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
-  return (n < 0 ? "\u2212" : "") + digits;
+  const std::string digits = std::to_string(std::llabs(n));
+  std::string out = n < 0 ? "\u2212" : "";
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
 }
 
 VoyageReport buildVoyageReport(const VoyageReportInput& in) {
@@ -232,6 +245,7 @@ VoyageReport buildVoyageReport(const VoyageReportInput& in) {
   r.points = in.points;
   std::stable_sort(r.points.begin(), r.points.end(), [](const ReportPoint& a, const ReportPoint& b) { return a.alongNm < b.alongNm; });
   r.clocks = zones::shipClock(in.coords, in.totalNm, in.etdMs, in.speedKn > 0 ? in.speedKn : 1);
+  for (zones::ClockEntry& e : r.clocks) e.label = reportOffset(e.offMin);
   if (!in.etdMs || in.speedKn <= 0) {
     for (zones::ClockEntry& e : r.clocks) e.atMs.reset();
   }
