@@ -80,7 +80,7 @@ struct Session {
 };
 
 void drawText(cairo_t* cr, const reports::TextOp& t, const reports::FontSet& fonts, cairo_font_face_t* face) {
-  const reports::FontMetrics& m = fonts.at(t.face);
+  const reports::FontMetrics& m = fonts.at(t.face);  // the run's own face (see PageCanvas::text)
   std::vector<cairo_glyph_t> glyphs;
   std::vector<cairo_text_cluster_t> clusters;
   double x = t.x;

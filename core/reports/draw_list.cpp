@@ -61,9 +61,8 @@ std::string upperText(std::string_view s) {
 }
 
 double PageCanvas::width(std::string_view s, Face face, double size, double ls) const {
-  const FontMetrics& m = fonts_.at(face);
   double w = 0;
-  for (std::size_t i = 0; i < s.size();) w += m.advanceEm(text::nextCodePoint(s, i)) * size + ls * size;
+  for (std::size_t i = 0; i < s.size();) w += fonts_.advanceEm(face, text::nextCodePoint(s, i)) * size + ls * size;
   return w;
 }
 
@@ -72,6 +71,7 @@ std::string PageCanvas::fit(std::string_view s, Face face, double size, double w
   const std::vector<char32_t> cps = codePoints(s);
   std::size_t lo = 0, hi = cps.size();  // lo fits (an empty prefix always counts), hi does not
   const auto candidate = [&](std::size_t n) { return std::string(trimRight(utf8Of(cps, n))) + std::string(kEllipsis); };
+  if (width(kEllipsis, face, size, ls) > w) return "";
   while (hi - lo > 1) {
     const std::size_t mid = (lo + hi) / 2;
     if (width(candidate(mid), face, size, ls) <= w) {
@@ -128,7 +128,27 @@ double PageCanvas::text(std::string_view s, double x, double y, Face face, doubl
   double left = x;
   if (style.align == Align::Right) left = x - visible;
   if (style.align == Align::Center) left = x - visible / 2;
-  if (!t.empty()) page_.ops.push_back(TextOp{std::move(t), left, baseline, face, size, style.ls, style.color});
+  // One operation per run of characters drawn from the same face.
+  std::string run;
+  Face runFace = face;
+  const auto flush = [&] {
+    if (run.empty()) return;
+    const double rw = width(run, runFace, size, style.ls);
+    page_.ops.push_back(TextOp{std::move(run), left, baseline, runFace, size, style.ls, style.color});
+    left += rw;
+    run.clear();
+  };
+  for (std::size_t i = 0; i < t.size();) {
+    const std::size_t start = i;
+    const char32_t cp = text::nextCodePoint(t, i);
+    const Face f = fonts_.drawingFace(face, cp);
+    if (f != runFace) {
+      flush();
+      runFace = f;
+    }
+    run.append(t, start, i - start);
+  }
+  flush();
   return w;
 }
 

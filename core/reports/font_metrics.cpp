@@ -60,6 +60,12 @@ int FontMetrics::glyph(char32_t cp) const { return impl_->lookup(cp).first; }
 
 double FontMetrics::advanceEm(char32_t cp) const { return impl_->lookup(cp).second; }
 
+Face FontSet::drawingFace(Face face, char32_t cp) const {
+  if (monoFace(face) || at(face).glyph(cp) != 0) return face;
+  const Face fallback = face == Face::A500 ? Face::M500 : Face::M700;
+  return at(fallback).glyph(cp) != 0 ? fallback : face;
+}
+
 std::optional<FontSet> FontSet::read(const std::array<std::string, kFaceCount>& files, std::string& error) {
   FontSet set;
   for (std::size_t i = 0; i < kFaceCount; ++i) {

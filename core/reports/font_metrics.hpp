@@ -1,6 +1,7 @@
 // Horizontal metrics of the report's TrueType fonts, read from the font files themselves (cmap
 // and hmtx through stb_truetype), so that what the layout measures is what the PDF shows: the
-// writer places every glyph at the advance measured here.
+// writer places every glyph at the advance measured here. A character a text face lacks is
+// drawn, and measured, from the mono face of like weight.
 //
 // Widths are in layout units for a font size in layout units: advance(glyph) / unitsPerEm × size.
 // No kerning and no shaping: one character, one glyph; a character the font lacks takes the
@@ -54,6 +55,11 @@ class FontSet {
   // read gives the error "{file}: not a TrueType font".
   static std::optional<FontSet> read(const std::array<std::string, kFaceCount>& files, std::string& error);
   const FontMetrics& at(Face face) const { return faces_[static_cast<std::size_t>(face)]; }
+  // The face that draws a character: `face` itself, or, where a text face lacks the character
+  // (arrows, the minus sign, ≤), the mono face of like weight when that has it.
+  Face drawingFace(Face face, char32_t cp) const;
+  // Advance in ems of a character as drawn from `face`.
+  double advanceEm(Face face, char32_t cp) const { return at(drawingFace(face, cp)).advanceEm(cp); }
 
  private:
   std::vector<FontMetrics> faces_;

@@ -289,7 +289,7 @@ void drawSummaryMap(PageCanvas& c, const VoyageReport& r, const Coastline* coast
 }
 
 void drawStripMap(PageCanvas& c, const VoyageReport& r) {
-  constexpr double kTop = 442, kBottom = 1038, kAxisX = 90, kClockX = 104, kColumnX = 226, kEventX = 254, kWidth = 412;
+  constexpr double kTop = 442, kBottom = 1038, kAxisX = 96, kClockX = 108, kColumnX = 226, kEventX = 254, kWidth = 412;
   constexpr double kLine = 15;
   blockLabel(c, "C \u00b7 Strip map, by distance", kLeft, 388);
   blockLabelRight(c, "nm along track", kLeft + kWidth, 388);
