@@ -2,7 +2,9 @@
 // strip map.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "reports/draw_list.hpp"
@@ -17,6 +19,12 @@ void blockLabelRight(PageCanvas& c, std::string_view text, double right, double 
 
 // "51°54.5'N 004°28.6'E".
 std::string positionDM(double lat, double lon);
+
+// Label positions near their wanted ones (top y, in order): pushed apart to `gap` and kept
+// within [top, bottom] when all fit; otherwise those marked in `keep` first, then the others
+// where they leave `gap` free, and the rest none.
+std::vector<std::optional<double>> spreadLabels(const std::vector<double>& want, double gap, double top, double bottom,
+                                                const std::vector<bool>& keep);
 
 // Block A of the summary page: the map at (40, 202), 714 × 446.
 void drawSummaryMap(PageCanvas& c, const VoyageReport& r, const Coastline* coastline);

@@ -150,6 +150,39 @@ void placeLabels(PageCanvas& c, std::vector<Marker>& markers, std::vector<Rect> 
 
 }  // namespace
 
+std::vector<std::optional<double>> spreadLabels(const std::vector<double>& want, double gap, double top, double bottom,
+                                                const std::vector<bool>& keep) {
+  const std::size_t n = want.size();
+  std::vector<std::optional<double>> out(n);
+  if (n == 0) return out;
+  if (static_cast<double>(n - 1) * gap <= bottom - top) {
+    std::vector<double> y(want);
+    for (std::size_t i = 0; i < n; ++i) y[i] = std::max(i == 0 ? std::max(y[i], top) : y[i], i == 0 ? top : y[i - 1] + gap);
+    for (std::size_t i = n; i-- > 0;) y[i] = std::min(y[i], i + 1 < n ? y[i + 1] - gap : bottom);
+    for (std::size_t i = 0; i < n; ++i) out[i] = y[i];
+    return out;
+  }
+  // Too many for the space: the ones to keep first, then the others where they leave a gap.
+  std::vector<double> taken;
+  const auto clamp = [&](double v) { return std::clamp(v, top, bottom); };
+  const auto freeAt = [&](double v) {
+    return std::all_of(taken.begin(), taken.end(), [&](double t) { return std::abs(t - v) >= gap; });
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i < keep.size() && keep[i] && freeAt(clamp(want[i]))) {
+      out[i] = clamp(want[i]);
+      taken.push_back(*out[i]);
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!out[i] && freeAt(clamp(want[i]))) {
+      out[i] = clamp(want[i]);
+      taken.push_back(*out[i]);
+    }
+  }
+  return out;
+}
+
 void blockLabel(PageCanvas& c, std::string_view text, double x, double y, Rgb color) {
   c.text(text, x, y, Face::M700, 12, {.lh = 14.4, .ls = 0.08, .upper = true, .color = color});
 }
@@ -317,23 +350,20 @@ void drawStripMap(PageCanvas& c, const VoyageReport& r) {
   }
 
   // Clock labels, pushed apart to 14 units.
-  std::vector<double> cy;
-  for (const zones::ClockEntry& e : r.clocks) cy.push_back(yOf(e.alongNm) - 7);
-  for (std::size_t i = 1; i < cy.size(); ++i) cy[i] = std::max(cy[i], cy[i - 1] + 14);
-  for (std::size_t i = cy.size(); i-- > 0;) {
-    const double limit = i + 1 < cy.size() ? cy[i + 1] - 14 : kBottom - 14;
-    cy[i] = std::min(cy[i], limit);
-  }
+  std::vector<double> clockWant;
+  for (const zones::ClockEntry& e : r.clocks) clockWant.push_back(yOf(e.alongNm) - 7);
+  const std::vector<std::optional<double>> cy = spreadLabels(clockWant, 14, kTop - 7, kBottom - 14, {});
   for (std::size_t i = 0; i < r.clocks.size(); ++i) {
-    const double w = c.text(r.clocks[i].label, kClockX, cy[i], Face::M700, 12, {.lh = 14, .color = i == 0 ? kInk : kAccent});
-    if (i > 0) c.line(kClockX + w + 4, cy[i] + 7, kColumnX, yOf(r.clocks[i].alongNm), 0.8, kInk, {3, 2});
+    if (!cy[i]) continue;
+    const double w = c.text(r.clocks[i].label, kClockX, *cy[i], Face::M700, 12, {.lh = 14, .color = i == 0 ? kInk : kAccent});
+    if (i > 0) c.line(kClockX + w + 4, *cy[i] + 7, kColumnX, yOf(r.clocks[i].alongNm), 0.8, kInk, {3, 2});
   }
 
   // Events.
   struct Event {
-    double nm;
+    double nm = 0;
     std::string line1, line2;
-    int kind;  // 0 port, 1 zone waypoint, 2 changeover
+    int kind = 0;  // 0 port, 1 zone waypoint, 2 changeover
   };
   std::vector<Event> events;
   const auto portSecond = [](const ReportPort& p) {
@@ -355,13 +385,23 @@ void drawStripMap(PageCanvas& c, const VoyageReport& r) {
   const double room = kBottom - kTop;
   const bool twoLines = static_cast<double>(events.size()) * 2 * kLine <= room;
   const double gap = twoLines ? 2 * kLine : kLine;
-  std::vector<double> ey;
-  for (const Event& e : events) ey.push_back(yOf(e.nm) - kLine / 2);
-  for (std::size_t i = 1; i < ey.size(); ++i) ey[i] = std::max(ey[i], ey[i - 1] + gap);
-  for (std::size_t i = ey.size(); i-- > 0;) {
-    const double limit = i + 1 < ey.size() ? ey[i + 1] - gap : kBottom - (twoLines ? 2 * kLine : kLine);
-    ey[i] = std::min(ey[i], limit);
+  std::vector<double> want;
+  std::vector<bool> keep;
+  for (const Event& e : events) {
+    want.push_back(yOf(e.nm) - kLine / 2);
+    keep.push_back(e.kind == 0);
   }
+  const std::vector<std::optional<double>> placed =
+      spreadLabels(want, gap, kTop - kLine / 2, kBottom - (twoLines ? 2 * kLine : kLine), keep);
+  // The events that found a place, in order.
+  std::vector<Event> shown;
+  std::vector<double> ey;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (!placed[i]) continue;
+    shown.push_back(events[i]);
+    ey.push_back(*placed[i]);
+  }
+  events = std::move(shown);
   const double textW = kLeft + kWidth - kEventX;
   for (std::size_t i = 0; i < events.size(); ++i) {
     const Event& e = events[i];

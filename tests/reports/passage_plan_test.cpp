@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "reports/draw_list.hpp"
+#include "reports/plan_blocks.hpp"
 
 namespace korvanta::reports {
 namespace {
@@ -114,6 +115,30 @@ TEST(DrawList, TextPlacement) {
 TEST(PassagePlan, Steps) {
   const std::pair<double, double> cases[] = {{0.7, 1}, {1, 1}, {1.1, 2}, {2.2, 2.5}, {3, 5}, {6, 10}, {1064.9, 2000}, {2129.8, 2500}, {4000, 5000}};
   for (const auto& [min, step] : cases) EXPECT_DOUBLE_EQ(niceStep(min), step) << min;
+}
+
+TEST(PassagePlan, LabelsSpreadWithinTheirSpace) {
+  // Close together: pushed apart downwards, then up from the bottom.
+  const auto a = spreadLabels({0, 5, 6, 100}, 14, 0, 110, {});
+  EXPECT_EQ(*a[0], 0);
+  EXPECT_EQ(*a[1], 14);
+  EXPECT_EQ(*a[2], 28);
+  EXPECT_EQ(*a[3], 100);
+  const auto b = spreadLabels({90, 95, 100, 108}, 14, 0, 100, {});
+  EXPECT_EQ(*b[3], 100);
+  EXPECT_EQ(*b[0], 58);
+  // Too many: the kept ones stay, the others take what is left, none leaves the space.
+  const auto c = spreadLabels({0, 1, 2, 3, 50, 51, 99}, 20, 0, 100, {true, false, false, false, false, false, true});
+  EXPECT_EQ(*c[0], 0);
+  EXPECT_EQ(*c[6], 99);
+  EXPECT_FALSE(c[1]);
+  EXPECT_EQ(*c[4], 50);
+  EXPECT_FALSE(c[5]);
+  for (const auto& y : c) {
+    if (y) {
+      EXPECT_TRUE(*y >= 0 && *y <= 100);
+    }
+  }
 }
 
 TEST(PassagePlan, ClockRowsShrinkThenGiveWay) {
