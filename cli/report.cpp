@@ -6,8 +6,9 @@
 //
 // Without --pdf the file goes to the current folder as "VOYAGE REPORT {FROM}-{TO} {date}.pdf".
 // The report fonts are read from report/fonts/ beside the program, the map's coastline from the
-// data build's land_overview.geojson. The NAVAREA warnings and the ADMIRALTY coverage are not
-// read by this tool; their sections say so.
+// data build's land_overview.geojson; the zone table and the load-line zones must be readable
+// (their sections would otherwise claim there is nothing). The NAVAREA warnings and the
+// ADMIRALTY coverage are not read by this tool; their sections say so.
 // Exit status: 0 written, 1 data or fonts unreadable, no route or a write failure, 2 bad usage,
 // an unknown stop or passage.
 #include <algorithm>
@@ -86,11 +87,17 @@ int reportCommand(Args args) {
   if (!plan) return status;
   tzdb::installOsTzDatabase();
 
-  const exchange::ExportInput exportIn = planExportInput("report", *plan, o);
-  const reports::ExportFigures figures = reports::exportFigures(exportIn);
+  // The areas and load-line sections would say "none" without their tables: no report then.
   const RiskZoneLoad zoneTable = readRiskZoneTable(o.extra.contains("--zones") ? std::optional(o.extra["--zones"]) : std::nullopt);
+  if (!zoneTable.set) {
+    std::fprintf(stderr, "korvanta report: the zone table could not be read (%s)\n", zoneTable.note.c_str());
+    return 1;
+  }
   const std::optional<std::vector<zones::LoadLineZone>> loadLines =
       readLoadLineZones("report", o.extra.contains("--loadline") ? std::optional(o.extra["--loadline"]) : std::nullopt);
+  if (!loadLines) return 1;
+  const exchange::ExportInput exportIn = planExportInput("report", *plan, o);
+  const reports::ExportFigures figures = reports::exportFigures(exportIn);
 
   reports::VoyageReportInput in;
   in.coords = plan->route.coords;
@@ -104,7 +111,7 @@ int reportCommand(Args args) {
   in.points = figures.points;
   in.coH = exportIn.settings.exp.coH;
   in.zones = zoneTable.set.get();
-  in.loadline = loadLines ? &*loadLines : nullptr;
+  in.loadline = &*loadLines;
   in.corridorNm = exportIn.settings.navwarnNm;
   in.plannedMs = exportIn.nowMs;
   const reports::VoyageReport report = reports::buildVoyageReport(in);

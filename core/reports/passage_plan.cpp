@@ -65,11 +65,10 @@ void sectionTitle(PageCanvas& c, const Section& s) {
 }
 
 // A figure value with its unit after it: "8,312" disp + "nm".
-void valueWithUnit(PageCanvas& c, const std::string& value, double size, Rgb color, const std::string& unit, Face unitFace,
-                   double unitSize, double x, double y) {
+void valueWithUnit(PageCanvas& c, const std::string& value, double size, Rgb color, const std::string& unit, double unitSize,
+                   double x, double y) {
   const double w = c.text(value, x, y, Face::Disp, size, {.lh = size, .color = color});
   c.text(unit, x + w + 6, y + size * 0.45, Face::M700, unitSize, {.lh = size * 0.5});
-  (void)unitFace;
 }
 
 // ---- Page 1 ------------------------------------------------------------------------------------
@@ -97,7 +96,7 @@ void summaryPage(PageCanvas& c, const VoyageReport& r, const ReportAssets& a) {
     c.box(x, y, w, 150, 2, kAccent);
     blockLabel(c, "B \u00b7 Distance", x + 12, y + 12);
     blockLabelRight(c, "Pilot to pilot", x + w - 12, y + 12);
-    valueWithUnit(c, nmText(r.totalNm), 74, kAccent, "nm", Face::M700, 21, x + 12, y + 50);
+    valueWithUnit(c, nmText(r.totalNm), 74, kAccent, "nm", 21, x + 12, y + 50);
   }
   {
     const double x = colX(5), w = spanW(4);
@@ -120,7 +119,7 @@ void summaryPage(PageCanvas& c, const VoyageReport& r, const ReportAssets& a) {
     const double x = colX(9), w = spanW(3);
     c.fill(x, y, w, 150, kPanel);
     blockLabel(c, "D \u00b7 Speed", x + 12, y + 12);
-    valueWithUnit(c, kn1(r.speedKn), 46, kInk, "kn", Face::M700, 21, x + 12, y + 60);
+    valueWithUnit(c, kn1(r.speedKn), 46, kInk, "kn", 21, x + 12, y + 60);
   }
   // Row 2.
   y += 160;
@@ -130,7 +129,7 @@ void summaryPage(PageCanvas& c, const VoyageReport& r, const ReportAssets& a) {
     const double x = colX(8), w = spanW(4);
     c.box(x, y, w, 110, 2, kInk);
     blockLabel(c, "G \u00b7 Inside ECAs", x + 12, y + 12);
-    valueWithUnit(c, nmText(r.ecaNm), 40, kInk, "nm", Face::M700, 21, x + 12, y + 46);
+    valueWithUnit(c, nmText(r.ecaNm), 40, kInk, "nm", 21, x + 12, y + 46);
   }
   // Row 3.
   y += 120;
@@ -360,7 +359,7 @@ void ecaBlocks(PageCanvas& c, const VoyageReport& r) {
   double x = colX(0), y = kBodyTop, w = spanW(4);
   c.box(x, y, w, 190, 2, kAccent);
   blockLabel(c, "A \u00b7 Inside ECAs", x + 12, y + 12);
-  valueWithUnit(c, nmText(r.ecaNm), 56, kAccent, "nm", Face::M700, 21, x + 12, y + 40);
+  valueWithUnit(c, nmText(r.ecaNm), 56, kAccent, "nm", 21, x + 12, y + 40);
   if (!r.ecaNames.empty()) {
     c.text("inside Emission Control Areas", x + 12, y + 110, Face::A500, 13, {.color = kDark});
     std::string names;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "geo/coord_text.hpp"
 #include "reports/plan_blocks.hpp"
@@ -43,14 +44,23 @@ struct MapView {
 
 double roundTo(double v) { return std::round(v / kRoundUnits) * kRoundUnits; }
 
-MapView viewOf(const std::vector<geo::LonLat>& pts) {
+// The bounding box of points, degrees as given (longitudes not wrapped).
+struct Bounds {
   double w = 1e9, e = -1e9, s = 90, n = -90;
+};
+Bounds boundsOf(std::span<const geo::LonLat> pts) {
+  Bounds b;
   for (const geo::LonLat& p : pts) {
-    w = std::min(w, p.lon);
-    e = std::max(e, p.lon);
-    s = std::min(s, p.lat);
-    n = std::max(n, p.lat);
+    b.w = std::min(b.w, p.lon);
+    b.e = std::max(b.e, p.lon);
+    b.s = std::min(b.s, p.lat);
+    b.n = std::max(b.n, p.lat);
   }
+  return b;
+}
+
+MapView viewOf(const std::vector<geo::LonLat>& pts) {
+  auto [w, e, s, n] = boundsOf(pts);
   const double padLon = std::max(4.0, 0.12 * (e - w)), padLat = std::max(3.0, 0.12 * (n - s));
   w -= padLon;
   e += padLon;
@@ -81,19 +91,10 @@ void drawCoastline(PageCanvas& c, const MapView& v, const Coastline& coast) {
   const double west = v.x0 * geo::kRadToDeg, east = v.x1 * geo::kRadToDeg;
   for (const std::vector<geo::LonLat>& ring : coast) {
     if (ring.size() < 3) continue;
-    double rw = 1e9, re = -1e9, rs = 90, rn = -90;
-    for (const geo::LonLat& p : ring) {
-      rw = std::min(rw, p.lon);
-      re = std::max(re, p.lon);
-      rs = std::min(rs, p.lat);
-      rn = std::max(rn, p.lat);
-    }
+    const auto [rw, re, rs, rn] = boundsOf(ring);
     for (const double shift : {-360.0, 0.0, 360.0}) {
       if (re + shift < west || rw + shift > east) continue;
-      if (v.py(rs) < kMapY || v.py(rn) > kMapY + kMapH) {
-        if (v.py(rs) < kMapY && v.py(rn) < kMapY) continue;
-        if (v.py(rs) > kMapY + kMapH && v.py(rn) > kMapY + kMapH) continue;
-      }
+      if (v.py(rs) < kMapY || v.py(rn) > kMapY + kMapH) continue;  // wholly above or below the view
       if (std::abs(v.px(re + shift) - v.px(rw + shift)) < kMinPolygonUnits && std::abs(v.py(rs) - v.py(rn)) < kMinPolygonUnits) continue;
       std::vector<PathStep> steps;
       double lx = 0, ly = 0;
@@ -230,12 +231,8 @@ void drawSummaryMap(PageCanvas& c, const VoyageReport& r, const Coastline* coast
   geo::unwrapLons(track);
   double mid = 0;
   if (!track.empty()) {
-    double lo = 1e9, hi = -1e9;
-    for (const geo::LonLat& p : track) {
-      lo = std::min(lo, p.lon);
-      hi = std::max(hi, p.lon);
-    }
-    mid = (lo + hi) / 2;
+    const Bounds b = boundsOf(track);
+    mid = (b.w + b.e) / 2;
   }
   std::vector<geo::LonLat> all = track;
   const auto nearMid = [&](double lon, double lat) { return geo::LonLat{geo::nearestLon(lon, mid), lat}; };

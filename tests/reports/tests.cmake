@@ -3,6 +3,7 @@
 # <build>/report-tests/ for a person to look at.
 set(report_data "|--graph|${KORVANTA_DATA_ROOT}/bin/data/graph.enc|--ports|${KORVANTA_DATA_ROOT}/bin/data/ports.enc")
 set(report_data "${report_data}|--mask|${KORVANTA_DATA_ROOT}/data/seamask.bin|--land|${KORVANTA_DATA_ROOT}/data/land.geojson")
+set(report_route "${report_data}")
 set(report_data "${report_data}|--zones|${KORVANTA_DATA_ROOT}/data/zones.json|--loadline|${KORVANTA_DATA_ROOT}/data/loadline.json")
 set(report_out ${CMAKE_BINARY_DIR}/report-tests)
 function(korvanta_report_check name)
@@ -25,6 +26,11 @@ if((KORVANTA_DATA AND KORVANTA_DATA_ROOT STREQUAL CMAKE_BINARY_DIR) OR EXISTS ${
   korvanta_report_check(many_clock_changes
     "-DCMD=report|NLRTM|USNYC|SGSIN|JPYOK|USLAX|USNYC|NLRTM|SGSIN|JPYOK|USLAX|--etd|2026-12-20T08:00Z${report_data}"
     -DPAGES=5 "-DEXPECT_TEXT=49 CHANGES|more, the last UTC−5 at|660 on track|25 zone · 0 fuel C/O")
+  # Without its zone table the report would claim the route crosses no area: refused instead.
+  add_test(NAME cli.report.unreadable_zone_table_exits_1
+           COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta>
+                   "-DCMD=report|NLRTM|SGSIN|--zones|${CMAKE_CURRENT_LIST_FILE}${report_route}" -DEXPECT_RC=1
+                   "-DEXPECT_ERR=korvanta report: the zone table could not be read" -P ${CMAKE_SOURCE_DIR}/tests/cli/check_command.cmake)
 endif()
 add_test(NAME cli.report.bad_changeover_exits_2
          COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta> "-DCMD=report|NLRTM|SGSIN|--changeover|30" -DEXPECT_RC=2
