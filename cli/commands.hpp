@@ -24,5 +24,6 @@ int zonesCommand(Args args);
 int editCheckCommand(Args args);
 int importCommand(Args args);
 int tableCommand(Args args);
+int reportCommand(Args args);
 
 }  // namespace korvanta::cli

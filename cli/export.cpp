@@ -38,29 +38,6 @@ constexpr const char* kUsage =
     "                       [--avoid NAME]... [--allow-arctic] [--graph FILE] [--ports FILE] [--mask FILE]\n"
     "                       [--land FILE] [--routeing FILE] [--zones FILE] [--changeover HOURS]\n";
 
-// Written whole beside the target, then renamed into place.
-bool writeFile(const std::filesystem::path& path, const std::string& data, std::string& error) {
-  std::filesystem::path tmp = path;
-  tmp += ".part";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(data.data(), static_cast<std::streamsize>(data.size())) || !out.flush()) {
-      error = "cannot write " + tmp.string();
-      std::error_code ignored;
-      std::filesystem::remove(tmp, ignored);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    error = "cannot write " + path.string() + ": " + ec.message();
-    std::filesystem::remove(tmp, ec);
-    return false;
-  }
-  return true;
-}
-
 std::string todayUtc() {
   return date::format("%F", std::chrono::floor<date::days>(std::chrono::system_clock::now()));
 }
@@ -122,7 +99,7 @@ int exportCommand(Args args) {
   }
   const std::filesystem::path path = std::filesystem::path(out != o.extra.end() ? out->second : file.name);
   std::string error;
-  if (!writeFile(path, file.data, error)) {
+  if (!writeFileWhole(path, file.data, error)) {
     std::fprintf(stderr, "korvanta export: Couldn't save the export: %s\n", error.c_str());
     return 1;
   }

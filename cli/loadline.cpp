@@ -29,31 +29,6 @@ constexpr const char* kUsage =
     "usage: korvanta loadline FROM TO [VIA...] --etd ISO8601 [--speed KN] [--loadline FILE] [--json]\n"
     "                         [--avoid NAME]... [--graph FILE] [--ports FILE] [--mask FILE] [--land FILE]\n";
 
-std::optional<std::vector<zones::LoadLineZone>> readZones(const std::optional<std::string>& file) {
-  std::optional<std::string> text;
-  std::string tried;
-  if (file) {
-    text = readFileBytes(*file);
-    tried = *file;
-  } else {
-    const std::filesystem::path exe = dataset::executableDir();
-    for (const std::filesystem::path& p : {exe / ".." / "data" / "loadline.json", exe / "data" / "loadline.json"}) {
-      tried += (tried.empty() ? "" : ", ") + p.string();
-      if ((text = readFileBytes(p))) break;
-    }
-  }
-  if (!text) {
-    std::fprintf(stderr, "korvanta loadline: the load-line zones could not be read (%s)\n", tried.c_str());
-    return std::nullopt;
-  }
-  zones::LoadLineRead read = zones::readLoadLines(*text);
-  if (read.zones.empty()) {
-    std::fprintf(stderr, "korvanta loadline: %s\n", read.error.c_str());
-    return std::nullopt;
-  }
-  return std::move(read.zones);
-}
-
 nlohmann::json atJson(const zones::PortLoadLine& p) {
   if (p.zone == nullptr) return nullptr;
   return {{"id", p.zone->id}, {"label", p.zone->label}, {"category", p.zone->category}, {"season", p.season},
@@ -81,7 +56,7 @@ int loadlineCommand(Args args) {
   int status = 0;
   std::optional<PlannedVoyage> plan = planTimedVoyage("loadline", args, kUsage, o, status, {"--loadline"});
   if (!plan) return status;
-  const std::optional<std::vector<zones::LoadLineZone>> zoneList = readZones(loadlineFile(o));
+  const std::optional<std::vector<zones::LoadLineZone>> zoneList = readLoadLineZones("loadline", loadlineFile(o));
   if (!zoneList) return 1;
   const engine::ComputedRoute& route = plan->route;
   const std::int64_t etd = *o.etdMs;

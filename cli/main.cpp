@@ -45,6 +45,8 @@ constexpr Command kCommands[] = {
      korvanta::cli::loadlineCommand},
     {"zones", "zones FROM TO [VIA...]    risk and environmental zones on the route, with the distance inside",
      korvanta::cli::zonesCommand},
+    {"report", "report FROM TO [VIA...]   write the voyage's passage plan as a PDF [--etd ISO8601] [--speed KN] [--pdf FILE]",
+     korvanta::cli::reportCommand},
 };
 
 void printUsage(std::FILE* out) {

@@ -1,6 +1,7 @@
 #include "route_data.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -127,6 +128,53 @@ MaskRead readMask(const std::optional<std::string>& file) {
   }
   out.mask = std::move(d.mask);
   return out;
+}
+
+std::optional<std::vector<zones::LoadLineZone>> readLoadLineZones(const char* command, const std::optional<std::string>& file) {
+  std::optional<std::string> text;
+  std::string tried;
+  if (file) {
+    text = readFileBytes(*file);
+    tried = *file;
+  } else {
+    const std::filesystem::path exe = dataset::executableDir();
+    for (const std::filesystem::path& p : {exe / ".." / "data" / "loadline.json", exe / "data" / "loadline.json"}) {
+      tried += (tried.empty() ? "" : ", ") + p.string();
+      if ((text = readFileBytes(p))) break;
+    }
+  }
+  if (!text) {
+    std::fprintf(stderr, "korvanta %s: the load-line zones could not be read (%s)\n", command, tried.c_str());
+    return std::nullopt;
+  }
+  zones::LoadLineRead read = zones::readLoadLines(*text);
+  if (read.zones.empty()) {
+    std::fprintf(stderr, "korvanta %s: %s\n", command, read.error.c_str());
+    return std::nullopt;
+  }
+  return std::move(read.zones);
+}
+
+bool writeFileWhole(const std::filesystem::path& path, const std::string& data, std::string& error) {
+  std::filesystem::path tmp = path;
+  tmp += ".part";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out || !out.write(data.data(), static_cast<std::streamsize>(data.size())) || !out.flush()) {
+      error = "cannot write " + tmp.string();
+      std::error_code ignored;
+      std::filesystem::remove(tmp, ignored);
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    error = "cannot write " + path.string() + ": " + ec.message();
+    std::filesystem::remove(tmp, ec);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace korvanta::cli

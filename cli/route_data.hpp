@@ -11,6 +11,7 @@
 #include "engine/routeing.hpp"
 #include "engine/sea_mask.hpp"
 #include "voyage/ports.hpp"
+#include "zones/load_lines.hpp"
 #include "zones/risk_zones.hpp"
 
 namespace korvanta::cli {
@@ -49,5 +50,12 @@ std::optional<std::filesystem::path> dataFileBesideProgram(const char* name);
 
 // The whole file, or none when it cannot be read.
 std::optional<std::string> readFileBytes(const std::filesystem::path& path);
+
+// The load-line zones from `file`, else the data build's loadline.json beside the program; none
+// with "korvanta <command>: …" printed when they cannot be read.
+std::optional<std::vector<zones::LoadLineZone>> readLoadLineZones(const char* command, const std::optional<std::string>& file);
+
+// Writes `data` whole beside `path`, then renames it into place; false with `error` set.
+bool writeFileWhole(const std::filesystem::path& path, const std::string& data, std::string& error);
 
 }  // namespace korvanta::cli

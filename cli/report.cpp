@@ -1,0 +1,141 @@
+// korvanta report: plans a voyage and writes its passage plan as a PDF, the same report the
+// planner's passage pack offers.
+//
+//   korvanta report FROM TO [VIA…] [--etd ISO8601] [--speed KN] [--pdf FILE] [--zones FILE]
+//                   [--loadline FILE] [--changeover HOURS]   (and route's other options)
+//
+// Without --pdf the file goes to the current folder as "VOYAGE REPORT {FROM}-{TO} {date}.pdf".
+// The report fonts are read from report/fonts/ beside the program, the map's coastline from the
+// data build's land_overview.geojson; the zone table and the load-line zones must be readable
+// (their sections would otherwise claim there is nothing). The NAVAREA warnings and the
+// ADMIRALTY coverage are not read by this tool; their sections say so.
+// Exit status: 0 written, 1 data or fonts unreadable, no route or a write failure, 2 bad usage,
+// an unknown stop or passage.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "commands.hpp"
+#include "dataset/container.hpp"
+#include "pdf/pdf_writer.hpp"
+#include "plan_export.hpp"
+#include "reports/passage_plan.hpp"
+#include "reports/report_input.hpp"
+#include "reports/report_model.hpp"
+#include "route_data.hpp"
+#include "tzdb/os_tz_database.hpp"
+#include "voyage_plan.hpp"
+
+namespace korvanta::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: korvanta report FROM TO [VIA...] [--etd ISO8601] [--speed KN] [--pdf FILE] [--zones FILE]\n"
+    "                       [--loadline FILE] [--changeover HOURS] [--avoid NAME]... [--allow-arctic]\n"
+    "                       [--graph FILE] [--ports FILE] [--mask FILE] [--land FILE] [--routeing FILE]\n";
+
+std::optional<reports::FontSet> readFonts(std::string& error) {
+  const std::filesystem::path exe = dataset::executableDir();
+  std::array<std::string, reports::kFaceCount> files;
+  for (std::size_t i = 0; i < reports::kFaceCount; ++i) {
+    const std::string name(reports::faceFile(static_cast<reports::Face>(i)));
+    std::optional<std::string> bytes;
+    for (const std::filesystem::path& dir : {exe / "report" / "fonts", exe / ".." / "report" / "fonts"}) {
+      if ((bytes = readFileBytes(dir / name))) break;
+    }
+    if (!bytes) {
+      error = "report/fonts/" + name + ": not found beside the program";
+      return std::nullopt;
+    }
+    files[i] = std::move(*bytes);
+  }
+  return reports::FontSet::read(files, error);
+}
+
+reports::ReportStop reportStop(const ResolvedStop& s) {
+  return {s.name, "", s.locode, s.stop.lon, s.stop.lat, s.tz, s.typed};
+}
+
+bool validChangeover(const std::string& h) {
+  return !h.empty() && h.size() <= 2 && std::all_of(h.begin(), h.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+         std::stoi(h) >= 1 && std::stoi(h) <= 24;
+}
+
+}  // namespace
+
+int reportCommand(Args args) {
+  PlanOptions o;
+  if (!parsePlanOptions("report", args, o, {"--pdf", "--zones", "--loadline", "--changeover"})) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (const auto co = o.extra.find("--changeover"); co != o.extra.end() && !validChangeover(co->second)) {
+    std::fprintf(stderr, "korvanta report: --changeover takes whole hours from 1 to 24, not '%s'\n", co->second.c_str());
+    return 2;
+  }
+  std::string error;
+  const std::optional<reports::FontSet> fonts = readFonts(error);
+  if (!fonts) {
+    std::fprintf(stderr, "korvanta report: The report could not be made: %s\n", error.c_str());
+    return 1;
+  }
+  int status = 0;
+  const std::optional<PlannedVoyage> plan = planVoyage("report", o, status, true);
+  if (!plan) return status;
+  tzdb::installOsTzDatabase();
+
+  // The areas and load-line sections would say "none" without their tables: no report then.
+  const RiskZoneLoad zoneTable = readRiskZoneTable(o.extra.contains("--zones") ? std::optional(o.extra["--zones"]) : std::nullopt);
+  if (!zoneTable.set) {
+    std::fprintf(stderr, "korvanta report: the zone table could not be read (%s)\n", zoneTable.note.c_str());
+    return 1;
+  }
+  const std::optional<std::vector<zones::LoadLineZone>> loadLines =
+      readLoadLineZones("report", o.extra.contains("--loadline") ? std::optional(o.extra["--loadline"]) : std::nullopt);
+  if (!loadLines) return 1;
+  const exchange::ExportInput exportIn = planExportInput("report", *plan, o);
+  const reports::ExportFigures figures = reports::exportFigures(exportIn);
+
+  reports::VoyageReportInput in;
+  in.coords = plan->route.coords;
+  in.totalNm = plan->route.totalNm;
+  in.speedKn = timingSpeedKn(plan->route, o.speedKn);
+  in.etdMs = o.etdMs;
+  in.from = reportStop(plan->stops.front());
+  in.to = reportStop(plan->stops.back());
+  in.via = plan->route.passages;
+  in.file = figures.file;
+  in.points = figures.points;
+  in.coH = exportIn.settings.exp.coH;
+  in.zones = zoneTable.set.get();
+  in.loadline = &*loadLines;
+  in.corridorNm = exportIn.settings.navwarnNm;
+  in.plannedMs = exportIn.nowMs;
+  const reports::VoyageReport report = reports::buildVoyageReport(in);
+
+  std::optional<reports::Coastline> coastline;
+  if (const auto path = dataFileBesideProgram("land_overview.geojson")) {
+    if (const auto text = readFileBytes(*path)) coastline = reports::readCoastline(*text, error);
+  }
+  if (!coastline) std::fprintf(stderr, "korvanta report: the map's coastline could not be read; the map shows the track only\n");
+
+  const reports::DrawDoc doc = reports::passagePlan(report, {&*fonts, coastline ? &*coastline : nullptr, std::nullopt});
+  const std::optional<std::string> bytes = pdf::pdfBytes(doc, *fonts, error);
+  if (!bytes) {
+    std::fprintf(stderr, "korvanta report: The report could not be made: %s\n", error.c_str());
+    return 1;
+  }
+  const std::filesystem::path path = o.extra.contains("--pdf") ? std::filesystem::path(o.extra["--pdf"])
+                                                               : std::filesystem::path(reports::voyageFileBase(in.from, in.to, in.plannedMs) + ".pdf");
+  if (!writeFileWhole(path, *bytes, error)) {
+    std::fprintf(stderr, "korvanta report: Couldn't save the report: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("Saved to %s (%zu pages, %zu bytes)\n", path.string().c_str(), doc.pages.size(), bytes->size());
+  return 0;
+}
+
+}  // namespace korvanta::cli
