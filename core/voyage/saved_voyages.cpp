@@ -456,7 +456,12 @@ Json panelTexts() {
               {"waiting", "Not sent yet"},
               {"waitingTitle", "Saved on this PC. It goes to your account by itself when Korvanta is online."},
               {"showFewer", "Show fewer"},
-              {"showAll", "Show all {n}"}};
+              {"showAll", "Show all {n}"},
+              {"menu", "More for this voyage"},
+              {"reverse", "Reverse for the return leg"},
+              {"duplicate", "Duplicate"},
+              {"reverseNoBody", "Couldn't open it: no connection"},
+              {"reversed", "Return leg planned. Save it to keep it"}};
 }
 
 std::string rowLine(const Json& meta) {
