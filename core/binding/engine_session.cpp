@@ -722,7 +722,7 @@ json commandJson(const editor::CommandResult& r) {
 }
 
 // One editor command on a waypoint list (see the table at the top).
-json editOpFn(State&, const json& a) {
+json editOpFn(State& s, const json& a) {
   const std::string op = text(a, "op");
   if (op == "history") return historyJson(a);
   const json* list = field(a, "wpts");
@@ -742,8 +742,19 @@ json editOpFn(State&, const json& a) {
   if (op == "insertNear") return commandJson(editor::insertNearestCommand(wps, at(), d));
   if (op == "delete") return commandJson(editor::deleteCommand(wps, indicesArg(a)));
   if (op == "reverse") return commandJson(editor::reverseCommand(wps));
-  if (op == "field")
-    return commandJson(editor::fieldCommand(wps, indicesArg(a), text(a, "field"), text(a, "value"), unitArg(a)));
+  if (op == "field") {
+    const std::string name = text(a, "field");
+    const std::vector<std::size_t> indices = indicesArg(a);
+    editor::CommandResult r = editor::fieldCommand(wps, indices, name, text(a, "value"), unitArg(a));
+    if (r.wps && (name == "xtd" || name == "xtdP" || name == "xtdS") && s.routeingIndex) {
+      const exchange::RoomFn fn = exchange::roomOf(s.routeingIndex);
+      const editor::Waypoints out = *r.wps;  // r moves into the call below
+      r = editor::holdXtdToLanes(std::move(r), indices, [&](std::size_t i) {
+        return s.editRooms.room(fn, out[i - 1].pos(), out[i].pos(), out[i].gc, out.size());
+      });
+    }
+    return commandJson(r);
+  }
   if (op == "paste")
     return commandJson(editor::pasteCommand(wps, text(a, "text"), indexArg(a, "at"), args::flag(a, "replace"), d));
   if (op == "pasteTarget") {

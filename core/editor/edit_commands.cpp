@@ -241,6 +241,36 @@ CommandResult fieldCommand(const Waypoints& wps, std::span<const std::size_t> in
   return refused(fmt::format("unknown field \"{}\"", field));
 }
 
+CommandResult holdXtdToLanes(CommandResult r, std::span<const std::size_t> legs,
+                             const std::function<std::optional<engine::LegRoom>(std::size_t)>& roomOf) {
+  if (!r.wps) return r;
+  Waypoints& wps = *r.wps;
+  std::size_t held = 0;
+  double port = 0, stbd = 0;
+  for (std::size_t i : legs) {
+    if (i == 0 || i >= wps.size()) continue;
+    const std::optional<engine::LegRoom> room = roomOf(i);
+    if (!room) continue;
+    EditWaypoint& w = wps[i];
+    const bool overP = std::isfinite(room->port) && w.xtdP > room->port + kRoomSlackNm;
+    const bool overS = std::isfinite(room->stbd) && w.xtdS > room->stbd + kRoomSlackNm;
+    if (!overP && !overS) continue;
+    if (overP) w.xtdP = std::floor(room->port * 100) / 100;
+    if (overS) w.xtdS = std::floor(room->stbd * 100) / 100;
+    port = w.xtdP;
+    stbd = w.xtdS;
+    ++held;
+  }
+  if (held == 1) {
+    r.message = fmt::format(
+        "XTD held to {} nm port, {} nm starboard: the edge of the traffic lane as drawn on Korvanta's chart. Check it on your ENC.",
+        geo::fixedText(port, 2), geo::fixedText(stbd, 2));
+  } else if (held > 1) {
+    r.message = fmt::format("XTD held to the traffic lane on {} legs (as drawn on Korvanta's chart; check your ENC).", held);
+  }
+  return r;
+}
+
 PastedPositions readPastedPositions(std::string_view text) {
   PastedPositions out;
   int lineNo = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "editor/edit_waypoint.hpp"
 #include "editor/route_checks.hpp"
+#include "engine/routeing.hpp"
 #include "geo/coord_text.hpp"
 
 namespace korvanta::editor {
@@ -45,6 +47,12 @@ CommandResult reverseCommand(const Waypoints& wps);
 // last locked ETA also locks their speed, so that the ETA still holds.
 CommandResult fieldCommand(const Waypoints& wps, std::span<const std::size_t> indices, std::string_view field,
                            std::string_view text, geo::DistanceUnit unit);
+
+// A new XTD held to the traffic-lane room of each of `legs` (the legs arriving at those indices;
+// `roomOf(i)` answers the room of leg i, none where the leg is not in a lane), with "XTD held to
+// <p> nm port, <s> nm starboard: …" for one leg or "XTD held to the traffic lane on <n> legs …".
+CommandResult holdXtdToLanes(CommandResult r, std::span<const std::size_t> legs,
+                             const std::function<std::optional<engine::LegRoom>(std::size_t)>& roomOf);
 
 // Pasted lines read as positions.
 struct PastedPositions {

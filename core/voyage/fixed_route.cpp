@@ -289,7 +289,16 @@ std::optional<Json> reversedFixed(const Json& stored, const DocumentDefaults& d)
 
 // ---- signatures ----
 
-std::string editedSignature(std::span<const editor::EditWaypoint> wps) { return "e|" + editor::signature(wps); }
+std::string editedSignature(std::span<const editor::EditWaypoint> wps) {
+  // The first waypoint has no leg: its leg fields are not stored, so they take no part in the
+  // signature (a reopened route would otherwise differ from the one saved).
+  editor::Waypoints signed_(wps.begin(), wps.end());
+  if (!signed_.empty()) {
+    signed_.front().xtdP = signed_.front().xtdS = signed_.front().speedKn = 0;
+    signed_.front().gc = false;
+  }
+  return "e|" + editor::signature(signed_);
+}
 
 std::string importedSignature(std::span<const geo::LatLon> pts) {
   std::string out = "i|";

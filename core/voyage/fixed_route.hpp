@@ -88,7 +88,8 @@ std::optional<Json> reversedFixed(const Json& stored, const DocumentDefaults& d)
 
 // ---- signatures ----
 
-// "e|" and the waypoint signature of an edited list.
+// "e|" and the waypoint signature of an edited list (the first waypoint's leg fields, which mean
+// nothing and are not stored, left out).
 std::string editedSignature(std::span<const editor::EditWaypoint> wps);
 // "i|" and each position as "lat,lon" with 5 decimals, joined by ";".
 std::string importedSignature(std::span<const geo::LatLon> pts);

@@ -195,6 +195,29 @@ TEST(EditCommands, LocksKindAndEtaFields) {
   EXPECT_EQ((*port.wps)[2].xtdS, 1);
 }
 
+TEST(EditCommands, XtdHeldToTheTrafficLaneRoom) {
+  const Waypoints w = equator();
+  // Leg 2 lies in a lane with 0.8 nm to port and 1.234 nm to starboard; leg 3 has room to spare;
+  // leg 1 is outside any lane.
+  const auto room = [](std::size_t i) -> std::optional<engine::LegRoom> {
+    if (i == 2) return engine::LegRoom{0.8, 1.234, false, true};
+    if (i == 3) return engine::LegRoom{5, 5, false, true};
+    return std::nullopt;
+  };
+  const std::vector<std::size_t> one{2}, all{1, 2, 3};
+  const CommandResult r = holdXtdToLanes(fieldCommand(w, one, "xtd", "2", geo::DistanceUnit::Nm), one, room);
+  ASSERT_TRUE(r.wps);
+  EXPECT_EQ((*r.wps)[2].xtdP, 0.8);
+  EXPECT_EQ((*r.wps)[2].xtdS, 1.23);
+  EXPECT_EQ(r.message,
+            "XTD held to 0.80 nm port, 1.23 nm starboard: the edge of the traffic lane as drawn on Korvanta's chart. Check it on your ENC.");
+  const CommandResult wide = holdXtdToLanes(fieldCommand(w, all, "xtd", "6", geo::DistanceUnit::Nm), all, room);
+  EXPECT_EQ(wide.message, "XTD held to the traffic lane on 2 legs (as drawn on Korvanta's chart; check your ENC).");
+  EXPECT_EQ((*wide.wps)[1].xtdP, 6);  // no lane: as typed
+  EXPECT_EQ((*wide.wps)[3].xtdS, 5);
+  EXPECT_EQ(holdXtdToLanes(fieldCommand(w, one, "xtd", "0.5", geo::DistanceUnit::Nm), one, room).message, "");
+}
+
 TEST(EditCommands, BulkCardTellsWhatChangesAndWhatIsMixed) {
   Waypoints w = equator();
   w[2].speedKn = 10;

@@ -197,8 +197,15 @@ TEST(FixedRouteReverse, PositionsNamesAndLegsTravelledTheOtherWay) {
 
 TEST(FixedRouteSignature, EditedAndImported) {
   EXPECT_EQ(importedSignature(std::vector<geo::LatLon>{{1.123456, -2.5}, {3, 4}}), "i|1.12346,-2.50000;3.00000,4.00000");
-  const editor::Waypoints wps = {wp("A", 1, 2, 0, 1, 1, 12), wp("B", 3, 4, 0, 1, 1, 12)};
+  editor::Waypoints wps = {wp("A", 1, 2, 0, 0, 0, 0), wp("B", 3, 4, 0, 1, 1, 12)};
   EXPECT_EQ(editedSignature(wps), "e|" + editor::signature(wps));
+  // What the first waypoint holds for a leg it does not have is not stored, and not signed.
+  editor::Waypoints other = wps;
+  other[0].xtdP = 3;
+  other[0].speedKn = 9;
+  EXPECT_EQ(editedSignature(other), editedSignature(wps));
+  other[1].speedKn = 9;
+  EXPECT_NE(editedSignature(other), editedSignature(wps));
 }
 
 }  // namespace
