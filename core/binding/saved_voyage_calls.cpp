@@ -31,6 +31,8 @@
 // | "saveButton"       | {saving, linked, changed, name}                   | {text, title, pressed}                  |
 // | "savedPanelTexts"  | {}                                                | {key: text}                             |
 // | "voyageRowLine"    | {meta}                                            | text                                    |
+// | "fixedTrackNote"   | {id, storedNm, todayNm, seen: [key]}              | {text, key} | null                      |
+// | "rememberSeen"     | {seen: [key], key}                                | [key] (the last 50)                     |
 //
 // Fixed {names: [first, last], document (read from `x`, else the positions with the two names),
 //        speedKn (the document's, else the given one), wpts: [EditWaypoint] (the document's),
@@ -336,6 +338,14 @@ const std::unordered_map<std::string_view, Handler>& table() {
          return json{{"text", f.text}, {"title", f.title}, {"pressed", f.pressed}};
        }},
       {"savedPanelTexts", [](const json&) { return voyage::panelTexts(); }},
+      {"fixedTrackNote",
+       [](const json& a) {
+         const auto note = voyage::fixedTrackNote(text(a, "id"), number(a, "storedNm"), number(a, "todayNm"),
+                                                  textsOf(listArg(a, "seen"), "seen"));
+         return note ? json{{"text", note->text}, {"key", note->key}} : json(nullptr);
+       }},
+      {"rememberSeen",
+       [](const json& a) { return json(voyage::rememberSeen(textsOf(listArg(a, "seen"), "seen"), text(a, "key"))); }},
       {"voyageRowLine",
        [](const json& a) {
          const json* meta = field(a, "meta");

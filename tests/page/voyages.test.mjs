@@ -307,6 +307,39 @@ export default [
     },
   },
   {
+    name: "a stored track that Korvanta would plan differently today says so until kept",
+    async run(t) {
+      const page = await openPlanSave(t);
+      // The stored track is 50 nm longer than today's plan of the same stops.
+      await page.locator("#voyages .tab.active").getByRole("button", { name: "Close this route" }).click();
+      await page.waitForTimeout(600);
+      await page.evaluate(() => {
+        const rec = JSON.parse(localStorage.getItem("korvanta.voyages"));
+        rec.items[0].body.c.totalNm += 50;
+        localStorage.setItem("korvanta.voyages", JSON.stringify(rec));
+      });
+      await page.reload();
+      await t.ready(page);
+      await waitSaved(page, 1);
+      await page.locator("#savedList .sv-open").click();
+      await page.locator("#hsFixedNote").waitFor({ state: "visible", timeout: 15000 });
+      const text = await page.locator("#hsFixedNote p").innerText();
+      t.expect(/^Korvanta's routes have changed since this voyage was saved\. Planned today, it would be 50 nm shorter\. Your saved track has not changed\.$/.test(text), text);
+      t.expect((await page.locator("#hsSave").innerText()) === "Saved", "the stored track is shown as stored");
+      await page.locator("#hsCompare").click();
+      t.expect((await page.locator("#hsCompare").innerText()) === "Hide the comparison", "comparing");
+      await page.locator("#hsKeepMine").click();
+      t.expect(await page.locator("#hsFixedNote").isHidden(), "kept");
+      t.expect(/^\["v[0-9A-Za-z]{12}:\d+"\]$/.test(await stored(page, "korvanta.fixedSeen")), await stored(page, "korvanta.fixedSeen"));
+      // Opened again: the note stays away for that distance.
+      await page.locator("#voyages .tab.active").getByRole("button", { name: "Close this route" }).click();
+      await page.locator("#savedList .sv-open").click();
+      await page.waitForFunction(() => document.querySelectorAll("#voyages .tab").length === 1, null, { timeout: 15000 });
+      await page.waitForTimeout(500);
+      t.expect(await page.locator("#hsFixedNote").isHidden(), "not shown again");
+    },
+  },
+  {
     name: "a damaged stored entry leaves the others usable and is reported once",
     async run(t) {
       const page = await openPlanSave(t);

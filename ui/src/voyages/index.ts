@@ -4,7 +4,7 @@
 // session record. Rules and texts come from the core.
 import type { App } from "../main";
 import * as calls from "../planner/calls";
-import { fitRoute } from "../planner/chart_layers";
+import { fitRoute, setAltLine } from "../planner/chart_layers";
 import { arcticAllowed, plan, selectRoute } from "../planner/routes";
 import { activeRoute, change, emptyRow, onRefresh, planner, refresh, type OpenRoute, type PlannerState } from "../planner/store";
 import { settings } from "../settings";
@@ -223,6 +223,76 @@ async function openVoyage(v: Summary): Promise<void> {
   const route: OpenRoute = { id: st.nextRouteId++, ports: stops, computed, blocked, opt: b.o === 1 };
   route.acct = { id: v.id, name: got.summary.name, sig: signatureOf(route), s: speed, t: etd };
   showOpened(route, speed, etd);
+  if (!route.opt) checkFixedTrack(v.id, route, speed);
+}
+
+// ---- the fixed-track note ----
+
+const SEEN_KEY = "korvanta.fixedSeen";
+let fixedNote: { routeId: number; text: string; key: string; today: OpenRoute["computed"]; comparing: boolean } | null = null;
+
+function seenKeys(): string[] {
+  try {
+    const v: unknown = JSON.parse(browserStorage.get(SEEN_KEY) ?? "[]");
+    return textList(v);
+  } catch {
+    return [];
+  }
+}
+
+// A reopened planned voyage keeps its stored track; when Korvanta would plan it differently
+// today, the summary card says so once per distance.
+function checkFixedTrack(id: string, route: OpenRoute, speed: number): void {
+  let today: OpenRoute["computed"] | null = null;
+  try {
+    today = calls.voyage(route.ports, { blocked: route.blocked, allowArctic: arcticAllowed(), optimise: false, month: null, speedKn: speed }, "dist");
+  } catch (e) {
+    console.warn("fixed track", e);
+  }
+  if (!today) return;
+  const note = calls.call<{ text: string; key: string } | null>("fixedTrackNote", {
+    id,
+    storedNm: route.computed.totalNm,
+    todayNm: today.totalNm,
+    seen: seenKeys(),
+  });
+  fixedNote = note ? { routeId: route.id, ...note, today, comparing: false } : null;
+  refresh();
+}
+
+let noteBox: HTMLElement;
+let noteText: HTMLElement;
+let compareBtn: HTMLButtonElement;
+
+function buildFixedNote(card: HTMLElement): void {
+  noteText = el("p", {});
+  compareBtn = el("button", { type: "button", id: "hsCompare" });
+  compareBtn.addEventListener("click", () => {
+    if (!fixedNote) return;
+    fixedNote.comparing = !fixedNote.comparing;
+    setAltLine(fixedNote.comparing ? fixedNote.today.coords : null);
+    refresh();
+  });
+  const keep = el("button", { type: "button", id: "hsKeepMine" }, texts.keepMine ?? "");
+  keep.addEventListener("click", () => {
+    if (!fixedNote) return;
+    browserStorage.set(SEEN_KEY, JSON.stringify(calls.call<string[]>("rememberSeen", { seen: seenKeys(), key: fixedNote.key })));
+    if (fixedNote.comparing) setAltLine(null);
+    fixedNote = null;
+    refresh();
+  });
+  noteBox = el("div", { id: "hsFixedNote", class: "hs-changed", hidden: true }, noteText, compareBtn, keep);
+  card.append(noteBox);
+}
+
+function renderFixedNote(s: Readonly<PlannerState>): void {
+  if (!noteBox) return;
+  if (fixedNote && !s.routes.some((r) => r.id === fixedNote?.routeId)) fixedNote = null;
+  const shown = !!fixedNote && fixedNote.routeId === s.activeId;
+  noteBox.hidden = !shown;
+  if (!fixedNote || !shown) return;
+  noteText.textContent = fixedNote.text;
+  compareBtn.textContent = (fixedNote.comparing ? texts.hideCompare : texts.compare) ?? "";
 }
 
 // A reopened voyage joins the open routes and becomes the active one with its speed and ETD.
@@ -493,6 +563,7 @@ function buildSaveControls(): void {
   asNew.addEventListener("click", () => void saveActive("copy"));
   changedBox = el("div", { id: "hsChanged", class: "hs-changed", hidden: true }, el("p", {}, texts.unsaved ?? ""), update, asNew);
   card.append(el("div", { class: "hs-saverow" }, saveBtn), changedBox);
+  buildFixedNote(card);
 }
 
 function renderSaveControls(s: Readonly<PlannerState>): void {
@@ -525,6 +596,7 @@ export function startVoyages(app: App): void {
   restoreSession();
   lastSeen = { id: planner().activeId, speed: planner().speedKn, etd: planner().etdMs };
   onRefresh((s) => renderSaveControls(s));
+  onRefresh((s) => renderFixedNote(s));
   onRefresh((s) => watchTimes(s));
   onRefresh(() => sessionChanged());
   installSessionWriter();
