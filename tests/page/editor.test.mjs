@@ -197,14 +197,12 @@ export default [
       const at = await page.locator("#wpe-eta").inputValue();
       const atMs = Date.parse(`${at}:00Z`);
       const utc = (ms) => new Date(ms).toISOString().slice(0, 16);
-      await page.locator("#wpe-eta").fill(utc(atMs - 20 * 86400000));
-      await page.locator("#wpe-eta").dispatchEvent("change");
+      await page.locator("#wpe-eta").fill(utc(atMs - 20 * 86400000)); // fill fires "change"
       await notice(page, "too fast. Pick a later ETA.");
       t.expect((await page.locator("#wpeUndo").getAttribute("title")) === "Lock WP 3", "the refused ETA left no step");
       await page.waitForFunction((v) => document.getElementById("wpe-eta")?.value === v, at, { timeout: 5000 });
       const later = atMs + 24 * 3600000;
       await page.locator("#wpe-eta").fill(utc(later));
-      await page.locator("#wpe-eta").dispatchEvent("change");
       await page.waitForFunction((k) => document.querySelector(`#wpeTable tr[data-i="${k}"]`)?.textContent?.includes("ETA locked"), i, { timeout: 5000 });
       t.expect((await page.locator("#wpeUndo").getAttribute("title")) === `ETA at WP ${i + 1}`, "the ETA is one step");
       t.expect((await page.locator("#wpe-eta").inputValue()) === utc(later), "the field shows the locked ETA");

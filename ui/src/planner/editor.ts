@@ -784,10 +784,12 @@ function textImage(text: string): ImageData | null {
 
 function installEditorLayers(m: ChartMap): void {
   for (const id of SOURCES) if (!m.getSource(id)) m.addSource(id, { type: "geojson", data: { type: "FeatureCollection", features: [] } });
-  m.on("styleimagemissing", (ev: { id: string }) => {
-    if (!ev.id.startsWith(TEXT_IMAGE) || m.hasImage(ev.id)) return;
-    const img = textImage(ev.id.slice(TEXT_IMAGE.length));
-    if (img) m.addImage(ev.id, img, { pixelRatio: 2 });
+  // Texts are drawn when the renderer first asks for them; other images are left to the
+  // "styleimagemissing" listeners.
+  m.setMissingStyleImageResolver((id) => {
+    if (!id.startsWith(TEXT_IMAGE) || m.hasImage(id)) return;
+    const img = textImage(id.slice(TEXT_IMAGE.length));
+    if (img) m.addImage(id, img, { pixelRatio: 2 });
   });
   const layers: LayerSpecification[] = [
     { id: "wpe-xtd-fill", type: "fill", source: "wpe-xtd", paint: { "fill-color": LEG_COLOUR, "fill-opacity": 0.08 } },
