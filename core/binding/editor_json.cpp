@@ -4,6 +4,8 @@
 #include <string>
 
 #include "binding/json_args.hpp"
+#include "engine/passage_avoidance.hpp"
+#include "settings/settings.hpp"
 
 namespace korvanta::binding {
 
@@ -97,6 +99,37 @@ json checksJson(const std::vector<editor::Check>& checks) {
     out.push_back(std::move(j));
   }
   return out;
+}
+
+json lonLats(const std::vector<geo::LonLat>& pts) {
+  json a = json::array();
+  for (const geo::LonLat& p : pts) a.push_back({p.lon, p.lat});
+  return a;
+}
+
+json routeJson(const engine::ComputedRoute& r, std::span<const engine::ChokepointFamily> families) {
+  json j;
+  j["totalNm"] = r.totalNm;
+  j["legNm"] = r.legNm;
+  j["coords"] = lonLats(r.coords);
+  j["legPts"] = lonLats(r.legPts);
+  j["passages"] = r.passages;
+  j["legPassages"] = r.legPassages;
+  json w = json::array();
+  for (const geo::LatLon& p : r.wpts) w.push_back({p.lat, p.lon});
+  j["wpts"] = std::move(w);
+  if (r.legHours) j["legHours"] = *r.legHours;
+  if (r.totalHours) j["totalHours"] = *r.totalHours;
+  j["families"] = engine::familiesOf(r.passages, families);
+  return j;
+}
+
+settings::Settings settingsArg(const json& args) {
+  const json* v = args::field(args, "settings");
+  if (v == nullptr) return settings::defaultSettings();
+  if (v->is_string()) return settings::loadSettings(v->get<std::string>());
+  if (!v->is_object()) throw std::invalid_argument("settings must be a settings record");
+  return settings::normaliseSettings(*v, settings::defaultSettings());
 }
 
 }  // namespace korvanta::binding

@@ -8,10 +8,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <span>
 #include <vector>
 
 #include "editor/edit_waypoint.hpp"
 #include "editor/route_checks.hpp"
+#include "engine/passage_avoidance.hpp"
+#include "engine/voyage_router.hpp"
+#include "settings/settings.hpp"
 
 namespace korvanta::binding {
 
@@ -22,5 +26,13 @@ editor::EditOrigin originOf(const nlohmann::json& origin);
 nlohmann::json waypointsJson(const editor::Waypoints& wps);
 nlohmann::json originJson(const editor::EditOrigin& origin);
 nlohmann::json checksJson(const std::vector<editor::Check>& checks);
+
+// The `settings` argument: a stored record (object) or its text; the defaults without one.
+settings::Settings settingsArg(const nlohmann::json& args);
+
+// [[lon, lat]] of a line.
+nlohmann::json lonLats(const std::vector<geo::LonLat>& pts);
+// A computed route as the page takes it (the families of its passages from `families`).
+nlohmann::json routeJson(const engine::ComputedRoute& r, std::span<const engine::ChokepointFamily> families = {});
 
 }  // namespace korvanta::binding

@@ -50,8 +50,10 @@
 // |                      |  xtdNm? (rtz.xtdNm, 2)}                          |  session's coastline and lane room      |
 // | "editSolveLocks"     | {wpts, etdMs?}                                   | {wpts, error: text | null}              |
 // | "editView"           | {wpts, orig?, from?: "plan"|"file", etdMs?,       | {rows: [{num, name, position, leg, time,|
-// |                      |                                                  |  badges}],                              |
-// |                      |  unit?, checks?: bool, xtdNm?, drag?: bool}      |  legs: [[[lon, lat]]] (leg i + 1), arcs,|
+// |                      |                                                  |  badges, atMs? (with an ETD)}],         |
+// |                      |  unit?, checks?: bool, xtdNm?, drag?: bool,      |  legs: [[[lon, lat]]] (leg i + 1), arcs,|
+// |                      |  bearing? (chart, degrees)}                      |  arcAt, corridors: [ring], labels:      |
+// |                      |                                                  |  [{leg, text, at, rotate, minZoom}],    |
 // |                      |                                                  |  pts: [[lon, lat]], track: Route,       |
 // |                      |                                                  |  changes? (with orig), checks?, status?}|
 // |                      |                                                  |  drag: only {legs, arcs, pts, totalNm}  |
@@ -62,7 +64,10 @@
 // |                      |  "reverse", "field" {indices, field, value,      |  → {message}                            |
 // |                      |  unit?}, "paste" {text, at, replace?},           |                                         |
 // |                      |  "pasteTarget" {selected?}, "laneLeg" {leg, lane:|                                         |
-// |                      |  [[lat, lon]] | null}                            |                                         |
+// |                      |  [[lat, lon]] | null}, "autoRouteAnchors"         |  "autoRouteAnchors" → {anchors},        |
+// |                      |  {indices}, "autoRoute" {anchors, lanes: [lane   |  "bulk" → {explain, legs, speed, xtdP,  |
+// |                      |  | null] per pair}, "bulk" {indices, unit?},    |  xtdS, radius, gc, speedLock},          |
+// |                      |  "pastePreview" {text}                           |  "pastePreview" → {pts: [[lat, lon]]}   |
 // | "importRoute"        | {name, dataB64, settings?, speedKn? (planned)}   | Import (import_json.hpp) | {error}      |
 // | "portSearch"         | {text, coords?: "dm"|"dms"|"dec", expanded?: [id]}| [Row], [] below 2 characters            |
 // | "port"               | {id} (merged-away ids find their port)           | Port | null                             |
@@ -219,29 +224,6 @@ std::vector<std::string> blockedList(const json& args, const engine::LaneGraph& 
 
 // ---- Answers ----------------------------------------------------------------------------------
 
-json lonLats(const std::vector<geo::LonLat>& pts) {
-  json a = json::array();
-  for (const geo::LonLat& p : pts) a.push_back({p.lon, p.lat});
-  return a;
-}
-
-json routeJson(const engine::ComputedRoute& r, std::span<const engine::ChokepointFamily> families) {
-  json j;
-  j["totalNm"] = r.totalNm;
-  j["legNm"] = r.legNm;
-  j["coords"] = lonLats(r.coords);
-  j["legPts"] = lonLats(r.legPts);
-  j["passages"] = r.passages;
-  j["legPassages"] = r.legPassages;
-  json w = json::array();
-  for (const geo::LatLon& p : r.wpts) w.push_back({p.lat, p.lon});
-  j["wpts"] = std::move(w);
-  if (r.legHours) j["legHours"] = *r.legHours;
-  if (r.totalHours) j["totalHours"] = *r.totalHours;
-  j["families"] = engine::familiesOf(r.passages, families);
-  return j;
-}
-
 json optionalNumber(const std::optional<double>& v) { return v ? json(*v) : json(nullptr); }
 
 json gateNames(const std::vector<engine::PassageGate>& gates) {
@@ -361,15 +343,6 @@ json cardJson(const voyage::PortCard& card) {
             {"lines", voyage::portCardLines(card)}};
   if (card.facts.empty()) j["noFacts"] = std::string(voyage::kNoFacts);
   return j;
-}
-
-// The settings argument of the card: a stored record (object) or its text; defaults otherwise.
-settings::Settings settingsArg(const json& args) {
-  const json* v = field(args, "settings");
-  if (v == nullptr) return settings::defaultSettings();
-  if (v->is_string()) return settings::loadSettings(v->get<std::string>());
-  if (!v->is_object()) throw std::invalid_argument("settings must be a settings record");
-  return settings::normaliseSettings(*v, settings::defaultSettings());
 }
 
 json errorAnswer(std::string_view text) { return {{"error", std::string(text)}}; }
@@ -669,10 +642,37 @@ json editViewFn(State& s, const json& a) {
     return {{"legs", std::move(legs)}, {"arcs", std::move(arcs)}, {"pts", std::move(pts)}, {"totalNm", totalNm}};
   }
   json rows = json::array();
-  for (const editor::ListRow& r : editor::listRows(wps, etdArg(a), unit))
-    rows.push_back({{"num", r.num}, {"name", r.name}, {"position", r.position}, {"leg", r.leg}, {"time", r.time}, {"badges", r.badges}});
+  const std::optional<std::int64_t> etd = etdArg(a);
+  const std::vector<std::int64_t> arrivals = etd ? editor::arrivalsMs(wps, *etd) : std::vector<std::int64_t>{};
+  for (const editor::ListRow& r : editor::listRows(wps, etd, unit)) {
+    json row = {{"num", r.num}, {"name", r.name}, {"position", r.position}, {"leg", r.leg}, {"time", r.time}, {"badges", r.badges}};
+    // The time field's value: the ETD on the first, the locked ETA where locked, else the
+    // arrival by leg speeds to the minute.
+    const std::size_t i = rows.size();
+    if (i < wps.size() && (wps[i].lock & editor::kLockEta) && wps[i].eta) row["atMs"] = *wps[i].eta;
+    else if (i < arrivals.size()) row["atMs"] = std::llround(static_cast<double>(arrivals[i]) / 60000.0) * 60000;
+    rows.push_back(std::move(row));
+  }
   const engine::ComputedRoute track = editor::editTrack(wps);
+  // The XTD corridors and turn bands, the leg labels and which waypoint each arc turns at.
+  json corridors = json::array();
+  json labels = json::array();
+  json arcAt = json::array();
+  const bool km = unit == geo::DistanceUnit::Km;
+  const double bearing = numberOr(a, "bearing", 0);
+  for (std::size_t i = 0; i < wps.size(); ++i) {
+    if (!turns[i].arc.empty()) {
+      arcAt.push_back(i);
+      corridors.push_back(lonLats(editor::turnBand(wps, turns, i)));
+    }
+    if (i == 0) continue;
+    corridors.push_back(lonLats(editor::legCorridor(wps, turns, i)));
+    if (const auto l = editor::legLabel(wps, turns, i, km, bearing))
+      labels.push_back({{"leg", i}, {"text", l->line1 + "\n" + l->line2}, {"at", {l->at.lon, l->at.lat}},
+                        {"rotate", l->rotateDeg}, {"minZoom", l->minZoom}});
+  }
   json out = {{"rows", std::move(rows)}, {"legs", std::move(legs)}, {"arcs", std::move(arcs)},
+              {"arcAt", std::move(arcAt)}, {"corridors", std::move(corridors)}, {"labels", std::move(labels)},
               {"pts", std::move(pts)}, {"track", routeJson(track, s.families)}};
   std::optional<editor::EditOrigin> origin;
   if (const json* o = field(a, "orig")) origin = binding::originOf(*o);
@@ -691,16 +691,30 @@ std::size_t indexArg(const json& a, const char* name) {
   return static_cast<std::size_t>(v);
 }
 
-std::vector<std::size_t> indicesArg(const json& a) {
-  const json* list = field(a, "indices");
-  if (list == nullptr || !list->is_array()) throw std::invalid_argument("indices must be a list of waypoint indices");
+std::vector<std::size_t> indicesOf(const json& a, const char* key) {
+  const json* list = field(a, key);
+  const std::string what = std::string(key) + " must be a list of waypoint indices";
+  if (list == nullptr || !list->is_array()) throw std::invalid_argument(what);
   std::vector<std::size_t> out;
   for (const json& v : *list) {
-    if (!v.is_number_integer() || v.get<long long>() < 0)
-      throw std::invalid_argument("indices must be a list of waypoint indices");
+    if (!v.is_number_integer() || v.get<long long>() < 0) throw std::invalid_argument(what);
     out.push_back(v.get<std::size_t>());
   }
   return out;
+}
+
+std::vector<std::size_t> indicesArg(const json& a) { return indicesOf(a, "indices"); }
+
+// A lane route [[lat, lon]] as the page found it; none for null (no route).
+std::optional<std::vector<geo::LatLon>> laneOf(const json* l) {
+  if (l == nullptr || !l->is_array()) return std::nullopt;
+  std::vector<geo::LatLon> lane;
+  for (const json& p : *l) {
+    if (!p.is_array() || p.size() < 2 || !p[0].is_number() || !p[1].is_number())
+      throw std::invalid_argument("a lane must be a list of [lat, lon]");
+    lane.push_back({p[0].get<double>(), p[1].get<double>()});
+  }
+  return lane;
 }
 
 json historyJson(const json& a) {
@@ -713,7 +727,7 @@ json commandJson(const editor::CommandResult& r) {
 }
 
 // One editor command on a waypoint list (see the table at the top).
-json editOpFn(State&, const json& a) {
+json editOpFn(State& s, const json& a) {
   const std::string op = text(a, "op");
   if (op == "history") return historyJson(a);
   const json* list = field(a, "wpts");
@@ -733,8 +747,19 @@ json editOpFn(State&, const json& a) {
   if (op == "insertNear") return commandJson(editor::insertNearestCommand(wps, at(), d));
   if (op == "delete") return commandJson(editor::deleteCommand(wps, indicesArg(a)));
   if (op == "reverse") return commandJson(editor::reverseCommand(wps));
-  if (op == "field")
-    return commandJson(editor::fieldCommand(wps, indicesArg(a), text(a, "field"), text(a, "value"), unitArg(a)));
+  if (op == "field") {
+    const std::string name = text(a, "field");
+    const std::vector<std::size_t> indices = indicesArg(a);
+    editor::CommandResult r = editor::fieldCommand(wps, indices, name, text(a, "value"), unitArg(a));
+    if (r.wps && (name == "xtd" || name == "xtdP" || name == "xtdS") && s.routeingIndex) {
+      const exchange::RoomFn fn = exchange::roomOf(s.routeingIndex);
+      const editor::Waypoints out = *r.wps;  // r moves into the call below
+      r = editor::holdXtdToLanes(std::move(r), indices, [&](std::size_t i) {
+        return s.editRooms.room(fn, out[i - 1].pos(), out[i].pos(), out[i].gc, out.size());
+      });
+    }
+    return commandJson(r);
+  }
   if (op == "paste")
     return commandJson(editor::pasteCommand(wps, text(a, "text"), indexArg(a, "at"), args::flag(a, "replace"), d));
   if (op == "pasteTarget") {
@@ -743,17 +768,23 @@ json editOpFn(State&, const json& a) {
         editor::pasteTarget(wps, sel && *sel >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(*sel)) : std::nullopt);
     return {{"label", t.label}, {"at", t.at}};
   }
-  if (op == "laneLeg") {
-    std::optional<std::vector<geo::LatLon>> lane;
-    if (const json* l = field(a, "lane"); l != nullptr && l->is_array()) {
-      lane.emplace();
-      for (const json& p : *l) {
-        if (!p.is_array() || p.size() < 2 || !p[0].is_number() || !p[1].is_number())
-          throw std::invalid_argument("lane must be a list of [lat, lon]");
-        lane->push_back({p[0].get<double>(), p[1].get<double>()});
-      }
-    }
-    return commandJson(editor::laneLegCommand(wps, indexArg(a, "leg"), lane, d));
+  if (op == "laneLeg") return commandJson(editor::laneLegCommand(wps, indexArg(a, "leg"), laneOf(field(a, "lane")), d));
+  if (op == "pastePreview") {
+    json pts = json::array();
+    for (const geo::LatLon& p : editor::readPastedPositions(text(a, "text")).pts) pts.push_back({p.lat, p.lon});
+    return {{"pts", std::move(pts)}};
+  }
+  if (op == "autoRouteAnchors") return {{"anchors", editor::autoRouteAnchors(wps, indicesArg(a))}};
+  if (op == "autoRoute") {
+    std::vector<std::optional<std::vector<geo::LatLon>>> lanes;
+    if (const json* l = field(a, "lanes"); l != nullptr && l->is_array())
+      for (const json& lane : *l) lanes.push_back(laneOf(lane.is_null() ? nullptr : &lane));
+    return commandJson(editor::autoRouteCommand(wps, indicesOf(a, "anchors"), lanes, d));
+  }
+  if (op == "bulk") {
+    const editor::BulkCard c = editor::bulkCard(wps, indicesArg(a), unitArg(a));
+    return {{"explain", c.explain}, {"legs", c.legs},     {"speed", c.speed}, {"xtdP", c.xtdP},
+            {"xtdS", c.xtdS},       {"radius", c.radius}, {"gc", c.gc},       {"speedLock", c.speedLock}};
   }
   throw std::invalid_argument("unknown editor command \"" + op + "\"");
 }

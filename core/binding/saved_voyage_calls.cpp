@@ -14,6 +14,12 @@
 // | "voyageLabel"      | {name, from, to}                                  | {label, routePart, room}                |
 // | "labelledName"     | {from, to, label}                                 | text                                    |
 // | "routeSignature"   | {stops, blocked?, optimised?, totalNm}            | text                                    |
+// |                    |  | {edited: [EditWaypoint]} | {positions: [[lat, lon]]}                                  |
+// | "fixedEntry"       | {names: [first, last], wpts?: [EditWaypoint],     | {w, n, x?, e?}: the stored parts of an  |
+// |                    |  from?: "plan"|"file", orig?: Origin (edited),    |  imported or edited route               |
+// |                    |  document?, points?: [[lat, lon]] (imported)}     |                                         |
+// | "readFixed"        | {w, n?, x?, e?, speedKn, settings?}               | Fixed | null (fewer than 2 positions)   |
+// | "reverseFixed"     | {w, n?, x?, speedKn, settings?}                   | {w, n, x} sailed the other way | null |
 // | "voyageMeta"       | {from, to, totalNm, etdMs?, hours?, passages?,    | meta                                    |
 // |                    |  avoided?, kind?}                                 |                                         |
 // | "sendOutcome"      | {method: "PUT" | "DELETE", status: int | null}    | "keep" | "sent" | "full" | "invalid" |…  |
@@ -25,16 +31,29 @@
 // | "saveButton"       | {saving, linked, changed, name}                   | {text, title, pressed}                  |
 // | "savedPanelTexts"  | {}                                                | {key: text}                             |
 // | "voyageRowLine"    | {meta}                                            | text                                    |
+// | "fixedTrackNote"   | {id, storedNm, todayNm, seen: [key]}              | {text, key} | null                      |
+// | "rememberSeen"     | {seen: [key], key}                                | [key] (the last 50)                     |
+//
+// Fixed {names: [first, last], document (read from `x`, else the positions with the two names),
+//        speedKn (the document's, else the given one), wpts: [EditWaypoint] (the document's),
+//        edit: {from, wpts, orig} | null, editRejected (an `e` that did not match), track: Route
+//        (of the edited waypoints, else the straight line at speedKn), base?: {wpts, track} (an
+//        edit from a file: the original points with the values of the waypoints they became, and
+//        their straight line, to go back to)}
 #include "binding/saved_voyage_calls.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "binding/editor_json.hpp"
 #include "binding/json_args.hpp"
+#include "voyage/fixed_route.hpp"
+#include "voyage/route_lines.hpp"
 #include "voyage/saved_voyages.hpp"
 
 namespace korvanta::binding {
@@ -130,6 +149,101 @@ json voyageMessageFn(const json& a) {
   throw std::invalid_argument("kind must be save, delete or ask");
 }
 
+std::vector<geo::LatLon> pointsArg(const json& a, const char* key) {
+  std::vector<geo::LatLon> out;
+  for (const json& p : listArg(a, key)) {
+    if (!p.is_array() || p.size() < 2 || !p[0].is_number() || !p[1].is_number())
+      throw std::invalid_argument(std::string(key) + " must be a list of [lat, lon]");
+    out.push_back({p[0].get<double>(), p[1].get<double>()});
+  }
+  return out;
+}
+
+json routeSignatureFn(const json& a) {
+  if (const json* wpts = field(a, "edited")) return voyage::editedSignature(waypointsOf(*wpts));
+  if (field(a, "positions") != nullptr) return voyage::importedSignature(pointsArg(a, "positions"));
+  return voyage::plannedSignature(listArg(a, "stops"), textsOf(listArg(a, "blocked"), "blocked"), flag(a, "optimised"),
+                                  number(a, "totalNm"));
+}
+
+json fixedEntryFn(const json& a) {
+  const json& names = listArg(a, "names");
+  json out{{"n", json::array({names.size() > 0 ? names[0] : json(""), names.size() > 1 ? names[1] : json("")})}};
+  if (const json* list = field(a, "wpts")) {
+    const editor::Waypoints wps = waypointsOf(*list);
+    const json doc = voyage::documentOfWaypoints(wps);
+    out["w"] = voyage::storedPositions(&doc, {});
+    out["x"] = voyage::compactDocument(doc);
+    if (const json* orig = field(a, "orig")) {
+      out["e"] = voyage::compactEdit(voyage::editRecordOf(text(a, "from", "plan") != "file", wps, binding::originOf(*orig)));
+    }
+    return out;
+  }
+  const json* doc = field(a, "document");
+  if (doc != nullptr && !doc->is_object()) throw std::invalid_argument("document must be a route document");
+  out["w"] = voyage::storedPositions(doc, pointsArg(a, "points"));
+  if (doc != nullptr && doc->contains("wpts") && (*doc)["wpts"].is_array() && (*doc)["wpts"].size() == out["w"].size())
+    out["x"] = voyage::compactDocument(*doc);
+  return out;
+}
+
+json readFixedFn(const json& a) {
+  const json* w = field(a, "w");
+  const auto positions = w ? voyage::readPositions(*w) : std::nullopt;
+  if (!positions) return nullptr;
+  const json* n = field(a, "n");
+  const auto nameAt = [&](std::size_t i) {
+    return n != nullptr && n->is_array() && i < n->size() && (*n)[i].is_string() ? (*n)[i].get<std::string>() : std::string();
+  };
+  const json* x = field(a, "x");
+  std::optional<json> doc = x ? voyage::readCompactDocument(*x, *positions) : std::nullopt;
+  if (!doc) {
+    json wpts = json::array();
+    for (std::size_t i = 0; i < positions->size(); ++i) {
+      const bool end = i == 0 || i + 1 == positions->size();
+      wpts.push_back({{"name", end ? nameAt(i == 0 ? 0 : 1) : std::string()}, {"lat", (*positions)[i].lat}, {"lon", (*positions)[i].lon}});
+    }
+    doc = json{{"wpts", std::move(wpts)}};
+  }
+  const settings::Settings st = settingsArg(a);
+  const double voyageSpeed = number(a, "speedKn");
+  const double speedKn = doc->contains("speedKn") ? (*doc)["speedKn"].get<double>() : voyageSpeed;
+  const voyage::DocumentDefaults defaults{st.rtz.radiusNm, st.rtz.xtdNm, voyageSpeed};
+  json out{{"names", json::array({nameAt(0), nameAt(1)})},
+           {"document", *doc},
+           {"speedKn", speedKn},
+           {"wpts", waypointsJson(voyage::waypointsOfDocument(*doc, nullptr, defaults))},
+           {"edit", nullptr},
+           {"editRejected", false}};
+  const json* e = field(a, "e");
+  const auto edit = e ? voyage::readCompactEdit(*e, positions->size()) : std::nullopt;
+  if (edit) {
+    const editor::Waypoints wps = voyage::waypointsOfDocument(*doc, &*edit, defaults);
+    out["edit"] = {{"from", edit->fromPlan ? "plan" : "file"}, {"wpts", waypointsJson(wps)}, {"orig", originJson(edit->orig)}};
+    out["track"] = routeJson(editor::editTrack(wps));
+    if (!edit->fromPlan && edit->orig.pts.size() >= 2) {
+      editor::Waypoints base;
+      for (std::size_t i = 0; i < edit->orig.pts.size(); ++i) {
+        const auto from = std::find_if(wps.begin(), wps.end(), [&](const editor::EditWaypoint& e2) { return e2.k == static_cast<int>(i); });
+        editor::EditWaypoint o = from != wps.end() ? *from : editor::EditWaypoint{};
+        if (from == wps.end()) o.speedKn = speedKn;
+        o.lat = edit->orig.pts[i].lat;
+        o.lon = edit->orig.pts[i].lon;
+        o.gc = i > 0 && edit->orig.gc[i];
+        o.k = static_cast<int>(i);
+        o.lock = 0;
+        o.eta.reset();
+        base.push_back(std::move(o));
+      }
+      out["base"] = {{"wpts", waypointsJson(base)}, {"track", routeJson(*voyage::straightRoute(edit->orig.pts, speedKn))}};
+    }
+  } else {
+    out["editRejected"] = e != nullptr;
+    out["track"] = routeJson(*voyage::straightRoute(*positions, speedKn));
+  }
+  return out;
+}
+
 using Handler = std::function<json(const json&)>;
 
 const std::unordered_map<std::string_view, Handler>& table() {
@@ -187,10 +301,14 @@ const std::unordered_map<std::string_view, Handler>& table() {
        [](const json& a) {
          return json(voyage::labelledName(voyage::routePartOf(text(a, "from"), text(a, "to")), text(a, "label")));
        }},
-      {"routeSignature",
+      {"routeSignature", routeSignatureFn},
+      {"fixedEntry", fixedEntryFn},
+      {"readFixed", readFixedFn},
+      {"reverseFixed",
        [](const json& a) {
-         return json(voyage::plannedSignature(listArg(a, "stops"), textsOf(listArg(a, "blocked"), "blocked"),
-                                              flag(a, "optimised"), number(a, "totalNm")));
+         const settings::Settings st = settingsArg(a);
+         const auto r = voyage::reversedFixed(a, {st.rtz.radiusNm, st.rtz.xtdNm, number(a, "speedKn")});
+         return r ? *r : json(nullptr);
        }},
       {"voyageMeta", voyageMetaFn},
       {"sendOutcome",
@@ -220,6 +338,14 @@ const std::unordered_map<std::string_view, Handler>& table() {
          return json{{"text", f.text}, {"title", f.title}, {"pressed", f.pressed}};
        }},
       {"savedPanelTexts", [](const json&) { return voyage::panelTexts(); }},
+      {"fixedTrackNote",
+       [](const json& a) {
+         const auto note = voyage::fixedTrackNote(text(a, "id"), number(a, "storedNm"), number(a, "todayNm"),
+                                                  textsOf(listArg(a, "seen"), "seen"));
+         return note ? json{{"text", note->text}, {"key", note->key}} : json(nullptr);
+       }},
+      {"rememberSeen",
+       [](const json& a) { return json(voyage::rememberSeen(textsOf(listArg(a, "seen"), "seen"), text(a, "key"))); }},
       {"voyageRowLine",
        [](const json& a) {
          const json* meta = field(a, "meta");

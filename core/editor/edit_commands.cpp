@@ -16,6 +16,7 @@ namespace korvanta::editor {
 namespace {
 
 constexpr double kKmPerNm = 1.852;
+constexpr std::string_view kNoLegBefore = "WP 1 has no leg before it. Pick later waypoints to change legs.";
 
 CommandResult refused(std::string message) { return {std::nullopt, "", std::move(message)}; }
 
@@ -121,6 +122,52 @@ CommandResult deleteCommand(const Waypoints& wps, std::span<const std::size_t> i
 
 CommandResult reverseCommand(const Waypoints& wps) { return {reverseRoute(wps), "Reverse the route", ""}; }
 
+namespace {
+
+std::vector<std::size_t> legsOf(std::span<const std::size_t> chosen) {
+  std::vector<std::size_t> legs;
+  for (std::size_t i : chosen)
+    if (i > 0) legs.push_back(i);
+  return legs;
+}
+
+// Locks, the leg kind and the locked ETA: `text` is "1" / "0" (an ETA: UTC milliseconds, or
+// empty to unlock it).
+CommandResult flagCommand(const Waypoints& wps, std::span<const std::size_t> chosen, std::string_view field,
+                          std::string_view text) {
+  const bool on = text == "1";
+  const bool one = chosen.size() == 1;
+  const std::string who = one ? displayName(wps, chosen.front()) : "";
+  FieldChange c;
+  if (field == "posLock") {
+    c.positionLock = on;
+    return {setFields(wps, chosen, c),
+            one ? (on ? "Lock " : "Unlock ") + who : fmt::format("{} {} waypoints", on ? "Lock" : "Unlock", chosen.size()), ""};
+  }
+  const std::vector<std::size_t> legs = legsOf(chosen);
+  if (legs.empty()) return refused(std::string(kNoLegBefore));
+  if (field == "speedLock") {
+    c.speedLock = on;
+    return {setFields(wps, legs, c), fmt::format("{} speed on {}", on ? "Lock" : "Unlock", plural(legs.size(), "leg", "legs")), ""};
+  }
+  if (field == "gc") {
+    c.gc = on;
+    return {setFields(wps, legs, c), fmt::format("{} on {}", on ? "Great circle" : "Rhumb line", plural(legs.size(), "leg", "legs")), ""};
+  }
+  // A locked ETA belongs to one waypoint.
+  if (!one) return refused("Pick one waypoint to lock its ETA");
+  if (text.empty()) {
+    c.eta = std::optional<std::int64_t>();
+    return {setFields(wps, legs, c), "Unlock ETA at " + who, ""};
+  }
+  const std::optional<double> ms = numberText(text);
+  if (!ms || *ms <= 0) return refused("Type the ETA as a date and time");
+  c.eta = std::optional<std::int64_t>(static_cast<std::int64_t>(*ms));
+  return {setFields(wps, legs, c), "ETA at " + who, ""};
+}
+
+}  // namespace
+
 CommandResult fieldCommand(const Waypoints& wps, std::span<const std::size_t> indices, std::string_view field,
                            std::string_view text, geo::DistanceUnit unit) {
   std::vector<std::size_t> chosen;
@@ -144,6 +191,7 @@ CommandResult fieldCommand(const Waypoints& wps, std::span<const std::size_t> in
     c.name = name.substr(0, cut);
     return {setFields(wps, chosen, c), one ? "Rename " + who : fmt::format("Rename {} waypoints", chosen.size()), ""};
   }
+  if (field == "posLock" || field == "speedLock" || field == "gc" || field == "eta") return flagCommand(wps, chosen, field, text);
   const std::optional<double> v = numberText(text);
   if (!v) return refused("Type a number, e.g. 12.5");
   if (*v < 0) return refused("It can't be below 0");
@@ -155,14 +203,29 @@ CommandResult fieldCommand(const Waypoints& wps, std::span<const std::size_t> in
     if (*v <= 0 || *v > maxShown + 1e-9)
       return refused(fmt::format("Speed must be above 0 and at most {} {}", geo::fixedText(maxShown, unit == geo::DistanceUnit::Km ? 1 : 0),
                                  unit == geo::DistanceUnit::Km ? "km/h" : "kn"));
-    if (legs == 0) return refused("WP 1 has no leg before it. Pick later waypoints to change legs.");
+    if (legs == 0) return refused(std::string(kNoLegBefore));
     c.speedKn = unit == geo::DistanceUnit::Km ? *v / kKmPerNm : *v;
-    return {setFields(wps, chosen, c), one ? "Speed to " + who : "Speed on " + plural(legs, "leg", "legs"), ""};
+    CommandResult r{setFields(wps, chosen, c), one ? "Speed to " + who : "Speed on " + plural(legs, "leg", "legs"), ""};
+    // Legs up to the last locked ETA keep their new speed when the ETA is solved again.
+    std::size_t lastEta = 0;
+    for (std::size_t i = 0; i < wps.size(); ++i)
+      if (wps[i].lock & kLockEta) lastEta = i;
+    std::vector<std::size_t> before;
+    for (std::size_t i : chosen)
+      if (i > 0 && i <= lastEta && !(wps[i].lock & kLockSpeed)) before.push_back(i);
+    if (!before.empty()) {
+      FieldChange lock;
+      lock.speedLock = true;
+      r.wps = setFields(*r.wps, before, lock);
+      r.message = fmt::format("Speed locked on {} before a locked ETA, so the ETA still holds.", plural(before.size(), "leg", "legs"));
+    }
+    return r;
   }
-  if (field == "xtd") {
+  if (field == "xtd" || field == "xtdP" || field == "xtdS") {
     if (*v > kMaxXtdNm) return refused("XTD over 20 nm? Check the value.");
-    if (legs == 0) return refused("WP 1 has no leg before it. Pick later waypoints to change legs.");
-    c.xtdP = c.xtdS = *v;
+    if (legs == 0) return refused(std::string(kNoLegBefore));
+    if (field != "xtdS") c.xtdP = *v;
+    if (field != "xtdP") c.xtdS = *v;
     return {setFields(wps, chosen, c), one ? "XTD to " + who : "XTD port/starboard on " + plural(legs, "leg", "legs"), ""};
   }
   if (field == "radius") {
@@ -176,6 +239,36 @@ CommandResult fieldCommand(const Waypoints& wps, std::span<const std::size_t> in
             one ? "Turn radius at " + who : "Turn radius at " + plural(turning.size(), "waypoint", "waypoints"), ""};
   }
   return refused(fmt::format("unknown field \"{}\"", field));
+}
+
+CommandResult holdXtdToLanes(CommandResult r, std::span<const std::size_t> legs,
+                             const std::function<std::optional<engine::LegRoom>(std::size_t)>& roomOf) {
+  if (!r.wps) return r;
+  Waypoints& wps = *r.wps;
+  std::size_t held = 0;
+  double port = 0, stbd = 0;
+  for (std::size_t i : legs) {
+    if (i == 0 || i >= wps.size()) continue;
+    const std::optional<engine::LegRoom> room = roomOf(i);
+    if (!room) continue;
+    EditWaypoint& w = wps[i];
+    const bool overP = std::isfinite(room->port) && w.xtdP > room->port + kRoomSlackNm;
+    const bool overS = std::isfinite(room->stbd) && w.xtdS > room->stbd + kRoomSlackNm;
+    if (!overP && !overS) continue;
+    if (overP) w.xtdP = std::floor(room->port * 100) / 100;
+    if (overS) w.xtdS = std::floor(room->stbd * 100) / 100;
+    port = w.xtdP;
+    stbd = w.xtdS;
+    ++held;
+  }
+  if (held == 1) {
+    r.message = fmt::format(
+        "XTD held to {} nm port, {} nm starboard: the edge of the traffic lane as drawn on Korvanta's chart. Check it on your ENC.",
+        geo::fixedText(port, 2), geo::fixedText(stbd, 2));
+  } else if (held > 1) {
+    r.message = fmt::format("XTD held to the traffic lane on {} legs (as drawn on Korvanta's chart; check your ENC).", held);
+  }
+  return r;
 }
 
 PastedPositions readPastedPositions(std::string_view text) {
@@ -269,6 +362,81 @@ CommandResult laneLegCommand(const Waypoints& wps, std::size_t leg, const std::o
   const std::span<const geo::LatLon> inner(lane->data() + 1, lane->size() - 2);
   return {insertAll(wps, leg, inner, d), "Route the leg to " + displayName(wps, leg) + " on sea lanes",
           fmt::format("Routed on the sea lanes: {} between them", plural(inner.size(), "waypoint", "waypoints"))};
+}
+
+std::vector<std::size_t> autoRouteAnchors(std::span<const EditWaypoint> wps, std::span<const std::size_t> selected) {
+  std::vector<std::size_t> out;
+  for (std::size_t i : selected)
+    if (i < wps.size()) out.push_back(i);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  if (out.size() < 2) return out;
+  for (std::size_t i = out.front() + 1; i < out.back(); ++i)
+    if (wps[i].lock & kLockPosition) out.push_back(i);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+CommandResult autoRouteCommand(const Waypoints& wps, std::span<const std::size_t> anchors,
+                               std::span<const std::optional<std::vector<geo::LatLon>>> lanes, const EditDefaults& d) {
+  if (anchors.size() < 2 || anchors.back() >= wps.size()) return refused("Select two or more waypoints to route them on the sea lanes");
+  Waypoints out = wps;
+  std::size_t added = 0, removed = 0, kept = 0;
+  // From the last stretch back, so that the indices of the earlier ones still hold.
+  for (std::size_t j = anchors.size() - 1; j-- > 0;) {
+    const std::size_t a = anchors[j], b = anchors[j + 1];
+    const auto& lane = j < lanes.size() ? lanes[j] : std::nullopt;
+    if (!lane || lane->size() < 2) {
+      ++kept;
+      continue;
+    }
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(a + 1), out.begin() + static_cast<std::ptrdiff_t>(b));
+    removed += b - a - 1;
+    const std::span<const geo::LatLon> inner(lane->data() + 1, lane->size() - 2);
+    out = insertAll(out, a + 1, inner, d);
+    added += inner.size();
+  }
+  if (kept == anchors.size() - 1) return refused("No sea-lane route was found between the selected waypoints.");
+  std::string message = fmt::format("Routed on the sea lanes: {} between them (was {})", plural(added, "waypoint", "waypoints"), removed);
+  if (kept > 0) message += fmt::format(". {} kept: no sea-lane route", plural(kept, "stretch", "stretches"));
+  return {std::move(out),
+          fmt::format("Auto-route {} to {}", displayName(wps, anchors.front()), displayName(wps, anchors.back())), message};
+}
+
+BulkCard bulkCard(std::span<const EditWaypoint> wps, std::span<const std::size_t> selected, geo::DistanceUnit unit) {
+  BulkCard card;
+  std::vector<std::size_t> chosen;
+  for (std::size_t i : selected)
+    if (i < wps.size()) chosen.push_back(i);
+  const std::vector<std::size_t> legs = legsOf(chosen);
+  card.legs = legs.size();
+  const bool withFirst = std::find(chosen.begin(), chosen.end(), 0) != chosen.end();
+  if (legs.empty()) card.explain = std::string(kNoLegBefore);
+  else if (withFirst) card.explain = fmt::format("Changes the {} arriving at them (WP 1 has none).", plural(legs.size(), "leg", "legs"));
+  else card.explain = fmt::format("Changes the {} arriving at these waypoints.", plural(legs.size(), "leg", "legs"));
+  const auto common = [](const std::vector<std::string>& values) {
+    if (values.empty()) return std::string();
+    return std::all_of(values.begin(), values.end(), [&](const std::string& v) { return v == values.front(); }) ? values.front()
+                                                                                                            : std::string("mixed");
+  };
+  std::vector<std::string> speed, xtdP, xtdS, radius, gc, lock;
+  for (std::size_t i : legs) {
+    const EditWaypoint& w = wps[i];
+    speed.push_back(geo::fixedText(unit == geo::DistanceUnit::Km ? w.speedKn * kKmPerNm : w.speedKn, 1));
+    xtdP.push_back(geo::fixedText(w.xtdP, 2));
+    xtdS.push_back(geo::fixedText(w.xtdS, 2));
+    gc.push_back(w.gc ? "1" : "0");
+    lock.push_back((w.lock & kLockSpeed) ? "1" : "0");
+    if (i + 1 < wps.size()) radius.push_back(geo::fixedText(w.radiusNm, 2));
+  }
+  card.speed = common(speed);
+  card.xtdP = common(xtdP);
+  card.xtdS = common(xtdS);
+  card.radius = common(radius);
+  card.gc = common(gc);
+  card.speedLock = common(lock);
+  return card;
 }
 
 std::string historyText(bool redo, std::string_view label) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "editor/edit_waypoint.hpp"
 #include "editor/route_checks.hpp"
+#include "engine/routeing.hpp"
 #include "geo/coord_text.hpp"
 
 namespace korvanta::editor {
@@ -39,10 +41,18 @@ CommandResult insertNearestCommand(const Waypoints& wps, geo::LatLon p, const Ed
 CommandResult deleteCommand(const Waypoints& wps, std::span<const std::size_t> indices);
 CommandResult reverseCommand(const Waypoints& wps);
 
-// A typed field on a set of waypoints: "name", "speed", "xtd", "radius". `text` as typed (a
-// number in the display unit for speed).
+// A typed field on a set of waypoints: "name", "speed", "xtd" (both sides), "xtdP", "xtdS",
+// "radius" (`text` as typed, a number in the display unit for speed); "posLock", "speedLock",
+// "gc" ("1" or "0"); "eta" (UTC milliseconds, empty to unlock). A speed set on legs up to the
+// last locked ETA also locks their speed, so that the ETA still holds.
 CommandResult fieldCommand(const Waypoints& wps, std::span<const std::size_t> indices, std::string_view field,
                            std::string_view text, geo::DistanceUnit unit);
+
+// A new XTD held to the traffic-lane room of each of `legs` (the legs arriving at those indices;
+// `roomOf(i)` answers the room of leg i, none where the leg is not in a lane), with "XTD held to
+// <p> nm port, <s> nm starboard: …" for one leg or "XTD held to the traffic lane on <n> legs …".
+CommandResult holdXtdToLanes(CommandResult r, std::span<const std::size_t> legs,
+                             const std::function<std::optional<engine::LegRoom>(std::size_t)>& roomOf);
 
 // Pasted lines read as positions.
 struct PastedPositions {
@@ -65,6 +75,24 @@ PasteTarget pasteTarget(const Waypoints& wps, std::optional<std::size_t> selecte
 // (none when no route was found), whose inner points go into the leg.
 CommandResult laneLegCommand(const Waypoints& wps, std::size_t leg, const std::optional<std::vector<geo::LatLon>>& lane,
                              const EditDefaults& d);
+
+// The waypoints a span auto-route runs between: the selected ones and the position-locked ones
+// between the first and the last selected, in order.
+std::vector<std::size_t> autoRouteAnchors(std::span<const EditWaypoint> wps, std::span<const std::size_t> selected);
+// Between consecutive anchors the waypoints in between give way to the inner points of the lane
+// route of that pair (`lanes[j]` for anchors j, j + 1; none: no route, the stretch is kept).
+CommandResult autoRouteCommand(const Waypoints& wps, std::span<const std::size_t> anchors,
+                               std::span<const std::optional<std::vector<geo::LatLon>>> lanes, const EditDefaults& d);
+
+// The bulk card for several selected waypoints: what it changes and each field's common value
+// ("mixed" where the legs differ; radius "" when no turning waypoint is selected).
+struct BulkCard {
+  std::string explain;  // "Changes the <n> leg(s) arriving at these waypoints." …
+  std::size_t legs = 0;
+  std::string speed, xtdP, xtdS, radius;  // display numbers, or "mixed"
+  std::string gc, speedLock;              // "1", "0" or "mixed"
+};
+BulkCard bulkCard(std::span<const EditWaypoint> wps, std::span<const std::size_t> selected, geo::DistanceUnit unit);
 
 // "Undone: <label>" / "Redone: <label>".
 std::string historyText(bool redo, std::string_view label);

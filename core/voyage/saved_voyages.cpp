@@ -456,7 +456,35 @@ Json panelTexts() {
               {"waiting", "Not sent yet"},
               {"waitingTitle", "Saved on this PC. It goes to your account by itself when Korvanta is online."},
               {"showFewer", "Show fewer"},
-              {"showAll", "Show all {n}"}};
+              {"showAll", "Show all {n}"},
+              {"menu", "More for this voyage"},
+              {"reverse", "Reverse for the return leg"},
+              {"duplicate", "Duplicate"},
+              {"reverseNoBody", "Couldn't open it: no connection"},
+              {"reversed", "Return leg planned. Save it to keep it"},
+              {"compare", "Compare on the chart"},
+              {"hideCompare", "Hide the comparison"},
+              {"keepMine", "Keep mine"}};
+}
+
+std::optional<FixedTrackNote> fixedTrackNote(std::string_view id, double storedNm, double todayNm,
+                                             const std::vector<std::string>& seen) {
+  const double diff = todayNm - storedNm;
+  if (!(std::abs(diff) >= 1)) return std::nullopt;
+  std::string key = fmt::format("{}:{}", id, std::llround(todayNm));
+  if (std::find(seen.begin(), seen.end(), key) != seen.end()) return std::nullopt;
+  return FixedTrackNote{fmt::format("Korvanta's routes have changed since this voyage was saved. Planned today, it would be {} {}. "
+                                    "Your saved track has not changed.",
+                                    geo::distanceText(std::abs(diff), geo::DistanceUnit::Nm), diff < 0 ? "shorter" : "longer"),
+                        std::move(key)};
+}
+
+std::vector<std::string> rememberSeen(std::vector<std::string> seen, const std::string& key) {
+  std::erase(seen, key);
+  seen.push_back(key);
+  constexpr std::size_t kMaxSeen = 50;
+  if (seen.size() > kMaxSeen) seen.erase(seen.begin(), seen.end() - static_cast<std::ptrdiff_t>(kMaxSeen));
+  return seen;
 }
 
 std::string rowLine(const Json& meta) {

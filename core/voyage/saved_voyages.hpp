@@ -129,6 +129,17 @@ struct SaveButtonFace {
 SaveButtonFace saveButtonFace(bool saving, bool linked, bool changed, std::string_view name);
 // The fixed texts of the saved-voyages panel and the unsaved-changes panel, by key.
 Json panelTexts();
+// The note on a reopened planned voyage whose route Korvanta would plan differently today (by
+// 1 nm or more): {text, key "<id>:<rounded nm>"}; none when the difference is smaller or the
+// key is among those the user dismissed.
+struct FixedTrackNote {
+  std::string text, key;
+};
+std::optional<FixedTrackNote> fixedTrackNote(std::string_view id, double storedNm, double todayNm,
+                                             const std::vector<std::string>& seen);
+// The dismissed keys with `key` added: the last 50.
+std::vector<std::string> rememberSeen(std::vector<std::string> seen, const std::string& key);
+
 // "<nm> nm · <via> · ETD <d Mon>" of a voyage's meta (absent parts left out).
 std::string rowLine(const Json& meta);
 

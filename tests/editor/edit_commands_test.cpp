@@ -152,6 +152,111 @@ TEST(EditCommands, LaneLegInsertsTheInnerPoints) {
   EXPECT_EQ(historyText(true, "Move WP 2"), "Redone: Move WP 2");
 }
 
+TEST(EditCommands, LocksKindAndEtaFields) {
+  Waypoints w = equator();
+  const std::vector<std::size_t> first{0}, two{1, 2}, third{2};
+  const CommandResult lockPos = fieldCommand(w, first, "posLock", "1", geo::DistanceUnit::Nm);
+  ASSERT_TRUE(lockPos.wps);
+  EXPECT_EQ((*lockPos.wps)[0].lock, kLockPosition);
+  EXPECT_EQ(lockPos.label, "Lock WP 1");
+  // The first waypoint has no leg: speed lock and kind are refused there.
+  EXPECT_EQ(fieldCommand(w, first, "speedLock", "1", geo::DistanceUnit::Nm).message,
+            "WP 1 has no leg before it. Pick later waypoints to change legs.");
+  const CommandResult lockSpeed = fieldCommand(w, two, "speedLock", "1", geo::DistanceUnit::Nm);
+  EXPECT_EQ(lockSpeed.label, "Lock speed on 2 legs");
+  EXPECT_EQ((*lockSpeed.wps)[2].lock, kLockSpeed);
+  const CommandResult gc = fieldCommand(w, two, "gc", "1", geo::DistanceUnit::Nm);
+  EXPECT_TRUE((*gc.wps)[1].gc && (*gc.wps)[2].gc && !(*gc.wps)[3].gc);
+
+  const CommandResult eta = fieldCommand(w, third, "eta", "1800000000000", geo::DistanceUnit::Nm);
+  ASSERT_TRUE(eta.wps);
+  EXPECT_EQ(eta.label, "ETA at WP 3");
+  EXPECT_EQ((*eta.wps)[2].lock, kLockEta);
+  EXPECT_EQ((*eta.wps)[2].eta.value_or(0), 1'800'000'000'000);
+  const CommandResult unlock = fieldCommand(*eta.wps, third, "eta", "", geo::DistanceUnit::Nm);
+  EXPECT_EQ(unlock.label, "Unlock ETA at WP 3");
+  EXPECT_EQ((*unlock.wps)[2].lock, 0u);
+  EXPECT_FALSE((*unlock.wps)[2].eta);
+  EXPECT_FALSE(fieldCommand(w, two, "eta", "1800000000000", geo::DistanceUnit::Nm).wps);
+
+  // A speed set on legs before the last locked ETA locks them, so that the ETA still holds;
+  // a leg after it does not.
+  const std::vector<std::size_t> all{1, 2, 3};
+  const CommandResult speed = fieldCommand(*eta.wps, all, "speed", "10", geo::DistanceUnit::Nm);
+  ASSERT_TRUE(speed.wps);
+  EXPECT_EQ(speed.message, "Speed locked on 2 legs before a locked ETA, so the ETA still holds.");
+  EXPECT_EQ((*speed.wps)[1].lock, kLockSpeed);
+  EXPECT_EQ((*speed.wps)[2].lock, kLockSpeed | kLockEta);
+  EXPECT_EQ((*speed.wps)[3].lock, 0u);
+
+  // One side of the XTD alone.
+  const CommandResult port = fieldCommand(w, third, "xtdP", "0.4", geo::DistanceUnit::Nm);
+  EXPECT_EQ((*port.wps)[2].xtdP, 0.4);
+  EXPECT_EQ((*port.wps)[2].xtdS, 1);
+}
+
+TEST(EditCommands, XtdHeldToTheTrafficLaneRoom) {
+  const Waypoints w = equator();
+  // Leg 2 lies in a lane with 0.8 nm to port and 1.234 nm to starboard; leg 3 has room to spare;
+  // leg 1 is outside any lane.
+  const auto room = [](std::size_t i) -> std::optional<engine::LegRoom> {
+    if (i == 2) return engine::LegRoom{0.8, 1.234, false, true};
+    if (i == 3) return engine::LegRoom{5, 5, false, true};
+    return std::nullopt;
+  };
+  const std::vector<std::size_t> one{2}, all{1, 2, 3};
+  const CommandResult r = holdXtdToLanes(fieldCommand(w, one, "xtd", "2", geo::DistanceUnit::Nm), one, room);
+  ASSERT_TRUE(r.wps);
+  EXPECT_EQ((*r.wps)[2].xtdP, 0.8);
+  EXPECT_EQ((*r.wps)[2].xtdS, 1.23);
+  EXPECT_EQ(r.message,
+            "XTD held to 0.80 nm port, 1.23 nm starboard: the edge of the traffic lane as drawn on Korvanta's chart. Check it on your ENC.");
+  const CommandResult wide = holdXtdToLanes(fieldCommand(w, all, "xtd", "6", geo::DistanceUnit::Nm), all, room);
+  EXPECT_EQ(wide.message, "XTD held to the traffic lane on 2 legs (as drawn on Korvanta's chart; check your ENC).");
+  EXPECT_EQ((*wide.wps)[1].xtdP, 6);  // no lane: as typed
+  EXPECT_EQ((*wide.wps)[3].xtdS, 5);
+  EXPECT_EQ(holdXtdToLanes(fieldCommand(w, one, "xtd", "0.5", geo::DistanceUnit::Nm), one, room).message, "");
+}
+
+TEST(EditCommands, BulkCardTellsWhatChangesAndWhatIsMixed) {
+  Waypoints w = equator();
+  w[2].speedKn = 10;
+  w[1].radiusNm = w[2].radiusNm = 2;
+  const std::vector<std::size_t> later{1, 2}, withFirst{0, 1}, onlyFirst{0}, ends{0, 3};
+  const BulkCard c = bulkCard(w, later, geo::DistanceUnit::Nm);
+  EXPECT_EQ(c.explain, "Changes the 2 legs arriving at these waypoints.");
+  EXPECT_EQ(c.speed, "mixed");
+  EXPECT_EQ(c.xtdP, "1.00");
+  EXPECT_EQ(c.radius, "2.00");
+  EXPECT_EQ(c.gc, "0");
+  EXPECT_EQ(bulkCard(w, withFirst, geo::DistanceUnit::Nm).explain, "Changes the 1 leg arriving at them (WP 1 has none).");
+  EXPECT_EQ(bulkCard(w, withFirst, geo::DistanceUnit::Km).speed, "22.2");
+  EXPECT_EQ(bulkCard(w, onlyFirst, geo::DistanceUnit::Nm).explain, "WP 1 has no leg before it. Pick later waypoints to change legs.");
+  EXPECT_EQ(bulkCard(w, ends, geo::DistanceUnit::Nm).radius, "");  // no turning waypoint
+}
+
+TEST(EditCommands, AutoRouteBetweenAnchorsKeepsStretchesWithoutARoute) {
+  Waypoints w = {wp(0, 0, 0), wp(0, 1, 1), wp(0, 2, 2), wp(0, 3, 3), wp(0, 4, 4), wp(0, 5, 5)};
+  w[2].lock = kLockPosition;
+  const std::vector<std::size_t> sel{0, 4};
+  const std::vector<std::size_t> anchors = autoRouteAnchors(w, sel);
+  EXPECT_THAT(anchors, ElementsAre(0u, 2u, 4u));  // the locked waypoint between them anchors too
+  const EditDefaults d;
+  using Lane = std::optional<std::vector<geo::LatLon>>;
+  const std::vector<Lane> lanes = {Lane{{{0, 0}, {0.5, 0.5}, {0.6, 1.5}, {0, 2}}}, std::nullopt};
+  const CommandResult r = autoRouteCommand(w, anchors, lanes, d);
+  ASSERT_TRUE(r.wps);
+  EXPECT_EQ(r.label, "Auto-route WP 1 to WP 5");
+  EXPECT_EQ(r.message, "Routed on the sea lanes: 2 waypoints between them (was 1). 1 stretch kept: no sea-lane route");
+  ASSERT_EQ(r.wps->size(), 7u);
+  EXPECT_EQ((*r.wps)[1].lat, 0.5);
+  EXPECT_EQ((*r.wps)[1].k, kAdded);
+  EXPECT_EQ((*r.wps)[3].k, 2);  // the locked anchor stays
+  EXPECT_EQ((*r.wps)[4].k, 3);  // the kept stretch
+  const std::vector<Lane> none = {std::nullopt, std::nullopt};
+  EXPECT_EQ(autoRouteCommand(w, anchors, none, d).message, "No sea-lane route was found between the selected waypoints.");
+}
+
 TEST(EditCommands, RowsChangesAndStatus) {
   Waypoints w = equator();
   w[0].name = "Start";

@@ -168,4 +168,69 @@ export default [
       t.expect((await page.locator("#editBtn").innerText()) === "Edit waypoints", "the button reads Edit waypoints again");
     },
   },
+  {
+    name: "Edit waypoints: locks and a locked ETA, the bulk card and the context menu",
+    async run(t) {
+      t.installData();
+      t.writeSetting(ASKED);
+      const page = await t.open();
+      await planRotterdamSingapore(page);
+      const n0 = await openEditor(page);
+
+      // A position lock: the badge shows, arrows and Delete are refused.
+      await page.locator('#wpeTable tr[data-i="2"]').click();
+      await page.locator("#wpe-posLock").check();
+      await page.waitForFunction(() => document.querySelector('#wpeTable tr[data-i="2"]')?.textContent?.includes("Position locked"), null, { timeout: 5000 });
+      t.expect((await page.locator("#wpeUndo").getAttribute("title")) === "Lock WP 3", "the lock is one step");
+      await page.locator("#wpeStatus").click();
+      await page.keyboard.press("ArrowUp");
+      await notice(page, "This waypoint's position is locked");
+      await page.keyboard.press("Delete");
+      await notice(page, "Locked waypoints can't be deleted. Unlock them first.");
+      t.expect((await rows(page).count()) === n0, "nothing deleted");
+
+      // A locked ETA that would need more than 40 kn is refused and the field shows the time again;
+      // a later one locks and the legs before it take the speed that meets it.
+      const i = n0 - 2;
+      const leg1 = await rowText(page, 1);
+      await page.locator(`#wpeTable tr[data-i="${i}"]`).click();
+      const at = await page.locator("#wpe-eta").inputValue();
+      const atMs = Date.parse(`${at}:00Z`);
+      const utc = (ms) => new Date(ms).toISOString().slice(0, 16);
+      await page.locator("#wpe-eta").fill(utc(atMs - 20 * 86400000)); // fill fires "change"
+      await notice(page, "too fast. Pick a later ETA.");
+      t.expect((await page.locator("#wpeUndo").getAttribute("title")) === "Lock WP 3", "the refused ETA left no step");
+      await page.waitForFunction((v) => document.getElementById("wpe-eta")?.value === v, at, { timeout: 5000 });
+      const later = atMs + 24 * 3600000;
+      await page.locator("#wpe-eta").fill(utc(later));
+      await page.waitForFunction((k) => document.querySelector(`#wpeTable tr[data-i="${k}"]`)?.textContent?.includes("ETA locked"), i, { timeout: 5000 });
+      t.expect((await page.locator("#wpeUndo").getAttribute("title")) === `ETA at WP ${i + 1}`, "the ETA is one step");
+      t.expect((await page.locator("#wpe-eta").inputValue()) === utc(later), "the field shows the locked ETA");
+      t.expect((await rowText(page, 1)) !== leg1, `the legs before it took a new speed: ${await rowText(page, 1)}`);
+
+      // The bulk card for a range: what it changes, mixed values, a speed for all of them.
+      await page.locator('#wpeTable tr[data-i="3"]').click();
+      await page.locator('#wpeTable tr[data-i="6"]').click({ modifiers: ["Shift"] });
+      await page.locator("#wpeBulk").waitFor({ state: "visible", timeout: 5000 });
+      t.expect(await page.locator("#wpeBulk .wpe-bulk-explain").innerText() === "Changes the 4 legs arriving at these waypoints.", await page.locator("#wpeBulk .wpe-bulk-explain").innerText());
+      await page.locator("#wpeb-xtdP").fill("0.5");
+      await page.locator("#wpeb-xtdP").press("Enter");
+      t.expect((await page.locator("#wpeUndo").getAttribute("title")) === "XTD port/starboard on 4 legs", `bulk XTD: ${await page.locator("#wpeUndo").getAttribute("title")}`);
+      await page.screenshot({ path: `${t.out}/editor-bulk.png` });
+
+      // The context menu on a waypoint: add one after it; on the locked one, Delete is disabled.
+      await page.locator('#wpeTable tr[data-i="2"]').click();
+      await page.waitForTimeout(400);
+      const box = await page.locator("#map canvas, .maplibregl-canvas").first().boundingBox();
+      await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button: "right" });
+      await page.locator("#wpeMenu").waitFor({ state: "visible", timeout: 5000 });
+      const items = await page.locator("#wpeMenu .wpe-menu-item").allInnerTexts();
+      t.expect(JSON.stringify(items) === JSON.stringify(["Edit this waypoint", "Add a waypoint before", "Add a waypoint after", "Route the next leg on sea lanes", "Unlock position", "Delete"]), `menu: ${items}`);
+      t.expect(await page.locator("#wpeMenu .wpe-menu-item", { hasText: "Delete" }).isDisabled(), "a locked waypoint can't be deleted");
+      await page.screenshot({ path: `${t.out}/editor-menu.png` });
+      await page.locator("#wpeMenu .wpe-menu-item", { hasText: "Add a waypoint after" }).click();
+      t.expect((await rows(page).count()) === n0 + 1, "added from the menu");
+      t.expect(await page.locator("#wpeMenu").isHidden(), "the menu closed");
+    },
+  },
 ];

@@ -1,6 +1,7 @@
 // Saved voyages and the session record: open routes back after a reload, saving, labels,
 // reopening and deleting, a damaged stored entry, the write window of the session record, and
 // synchronisation with the account service (scripted here behind the host's command channel).
+import { openEditor } from "./editor.test.mjs";
 import { choosePort, planRotterdamSingapore } from "./planner.test.mjs";
 
 const ASKED = { online: false, asked: true, kind: "bridge" };
@@ -16,6 +17,12 @@ async function planSantos(page) {
 
 async function tabs(page) {
   return page.locator("#voyages [role=tab]").evaluateAll((ts) => ts.map((x) => ({ text: x.textContent, on: x.getAttribute("aria-selected") === "true" })));
+}
+
+// Runs one action of a row's menu ("sv-label", "sv-reverse", "sv-duplicate", "sv-delete").
+async function rowAction(page, cls, row = 0) {
+  await page.locator("#savedList .sv-row").nth(row).locator(".sv-menu-btn").click();
+  await page.locator(`#savedList .sv-row`).nth(row).locator(`.sv-menu .${cls}`).click();
 }
 
 async function savedNames(page) {
@@ -182,7 +189,7 @@ export default [
       t.expect(await page.locator("#hsChanged").isHidden(), "no unsaved-changes panel after a speed change");
 
       // The label.
-      await page.locator("#savedList .sv-label").click();
+      await rowAction(page, "sv-label");
       await page.locator("#savedList .sv-label-in").fill("Office reco");
       await page.locator("#savedList .sv-label-in").press("Enter");
       await page.waitForFunction(() => document.querySelector("#savedList .sv-name")?.textContent === "Rotterdam → Singapore · Office reco", null, { timeout: 5000 });
@@ -207,7 +214,7 @@ export default [
       t.expect((await page.locator("#voyages .tab").count()) === 1, "opening it again selects the open route");
 
       // Delete, with its question.
-      await page.locator("#savedList .sv-delete").click();
+      await rowAction(page, "sv-delete");
       const ask = await page.locator("#savedList .sv-ask p").innerText();
       t.expect(ask === "Delete Rotterdam → Singapore · Office reco? It goes from every device. Files you already exported are not touched.", ask);
       await page.locator("#savedList .sv-confirm").click();
@@ -216,6 +223,120 @@ export default [
       t.expect((await page.locator("#savedCount").innerText()) === "None saved yet", "empty again");
       t.expect((await page.locator("#hsSave").innerText()) === "Save", "the open route is unlinked");
       t.expect((await page.locator("#voyages .tab").count()) === 1, "the open route stays");
+    },
+  },
+  {
+    name: "an edited route comes back after a reload, and is saved and reopened as edited",
+    async run(t) {
+      t.installData();
+      t.writeSetting(ASKED);
+      const page = await t.open();
+      await planRotterdamSingapore(page);
+      const n0 = await openEditor(page);
+      await page.locator('#wpeTable tr[data-i="2"]').click();
+      await page.keyboard.press("Delete");
+      await page.waitForFunction((n) => document.querySelectorAll("#wpeTable tbody tr").length === n, n0 - 1, { timeout: 5000 });
+      const rowsBefore = await page.locator("#wpeTable tbody tr").allInnerTexts();
+      const tag = `Edited · ${n0 - 1} waypoints`;
+      t.expect((await page.locator("#hsEdited").innerText()) === tag, "the card's tag");
+
+      // Reload: the same waypoints, still edited, still counted against Korvanta's route.
+      await page.waitForTimeout(600);
+      await page.reload();
+      await t.ready(page);
+      await page.waitForFunction(() => document.querySelectorAll("#voyages .tab").length === 1, null, { timeout: 15000 });
+      t.expect((await page.locator("#hsEdited").innerText()) === tag, `edited after the reload: ${await page.locator("#hsEdited").innerText()}`);
+      await openEditor(page);
+      const rowsAfter = await page.locator("#wpeTable tbody tr").allInnerTexts();
+      t.expect(JSON.stringify(rowsAfter) === JSON.stringify(rowsBefore), `rows after the reload:\n${rowsAfter.join("\n")}\nbefore:\n${rowsBefore.join("\n")}`);
+      t.expect(/^1 removed/.test(await page.locator("#wpeChanges").innerText()), await page.locator("#wpeChanges").innerText());
+      t.expect((await page.locator("#wpeRevert").innerText()) === "Back to Korvanta's route", "the kept plan is still there to go back to");
+      await page.locator("#wpeDone").click();
+
+      // Saved as an edited voyage; closed; reopened with the same waypoints and linked.
+      await page.locator("#hsSave").click();
+      await waitSaved(page, 1);
+      const item = JSON.parse(await stored(page, "korvanta.voyages")).items[0];
+      t.expect(item.meta.edited === 1 && !item.body.c, `meta and body of an edited voyage: ${JSON.stringify(item.meta)}`);
+      t.expect(item.body.w.length === n0 - 1 && item.body.x.w.length === n0 - 1 && item.body.e.f === "p" && item.body.ep.length === 2, "positions, document, edit record and kept plan");
+      t.expect((await page.locator("#savedList .sv-status").innerText()) === "Edited", "listed as edited");
+      await page.locator("#voyages .tab.active").getByRole("button", { name: "Close this route" }).click();
+      await page.locator("#savedList .sv-open").click();
+      await page.waitForFunction(() => document.querySelectorAll("#voyages .tab").length === 1, null, { timeout: 15000 });
+      t.expect((await page.locator("#hsEdited").innerText()) === tag, "reopened as edited");
+      t.expect((await page.locator("#hsSave").innerText()) === "Saved", "reopened and unchanged");
+      await openEditor(page);
+      const rowsReopened = await page.locator("#wpeTable tbody tr").allInnerTexts();
+      t.expect(JSON.stringify(rowsReopened) === JSON.stringify(rowsBefore), "the same waypoints");
+      // A change to the reopened waypoints is an unsaved change of the saved voyage.
+      await page.locator('#wpeTable tr[data-i="1"]').click();
+      await page.keyboard.press("Delete");
+      await page.locator("#hsChanged").waitFor({ state: "visible", timeout: 5000 });
+
+      // Its return leg is a fixed track too: the same waypoints the other way round.
+      await page.locator("#wpeDone").click();
+      await rowAction(page, "sv-reverse");
+      t.expect((await message(page, /^Return/)) === "Return leg planned. Save it to keep it", "the return leg");
+      await page.waitForFunction(() => document.querySelectorAll("#voyages .tab").length === 2, null, { timeout: 15000 });
+      t.expect(/Singapore/.test(await page.locator("#voyageSummary .hs-from").innerText()), `from Singapore: ${await page.locator("#voyageSummary .hs-from").innerText()}`);
+      await openEditor(page);
+      t.expect((await page.locator("#wpeTable tbody tr").count()) === n0 - 1, "as many waypoints as saved");
+    },
+  },
+  {
+    name: "duplicate a voyage and plan its return leg from the row menu",
+    async run(t) {
+      const page = await openPlanSave(t);
+      await rowAction(page, "sv-duplicate");
+      t.expect((await message(page, /copy/)) === "Saved “Rotterdam → Singapore (copy)”", "duplicated");
+      await waitSaved(page, 2);
+      const rec = JSON.parse(await stored(page, "korvanta.voyages"));
+      t.expect(rec.items[0].id !== rec.items[1].id && JSON.stringify(rec.items[0].body) === JSON.stringify(rec.items[1].body), "a new id, the same body");
+      // A second copy of the same voyage takes a name of its own (the ETD's month first).
+      await rowAction(page, "sv-duplicate", 1);
+      await waitSaved(page, 3);
+      const names = await savedNames(page);
+      t.expect(new Set(names).size === 3 && /^Rotterdam → Singapore \(copy\) (· [A-Z][a-z]{2} \d{4}|\(2\))$/.test(names[0]), `names: ${names}`);
+
+      // The return leg: the form takes the stops the other way round and plans them.
+      await rowAction(page, "sv-reverse", 2);
+      t.expect((await message(page, /^Return/)) === "Return leg planned. Save it to keep it", "the return leg");
+      await page.waitForFunction(() => document.querySelectorAll("#voyages .tab").length === 2, null, { timeout: 15000 });
+      t.expect(/Rotterdam/.test(await page.locator("#voyageSummary .hs-to").innerText()), "it ends in Rotterdam");
+      t.expect((await page.locator("#hsSave").innerText()) === "Save", "not saved yet");
+    },
+  },
+  {
+    name: "a stored track that Korvanta would plan differently today says so until kept",
+    async run(t) {
+      const page = await openPlanSave(t);
+      // The stored track is 50 nm longer than today's plan of the same stops.
+      await page.locator("#voyages .tab.active").getByRole("button", { name: "Close this route" }).click();
+      await page.waitForTimeout(600);
+      await page.evaluate(() => {
+        const rec = JSON.parse(localStorage.getItem("korvanta.voyages"));
+        rec.items[0].body.c.totalNm += 50;
+        localStorage.setItem("korvanta.voyages", JSON.stringify(rec));
+      });
+      await page.reload();
+      await t.ready(page);
+      await waitSaved(page, 1);
+      await page.locator("#savedList .sv-open").click();
+      await page.locator("#hsFixedNote").waitFor({ state: "visible", timeout: 15000 });
+      const text = await page.locator("#hsFixedNote p").innerText();
+      t.expect(/^Korvanta's routes have changed since this voyage was saved\. Planned today, it would be 50 nm shorter\. Your saved track has not changed\.$/.test(text), text);
+      t.expect((await page.locator("#hsSave").innerText()) === "Saved", "the stored track is shown as stored");
+      await page.locator("#hsCompare").click();
+      t.expect((await page.locator("#hsCompare").innerText()) === "Hide the comparison", "comparing");
+      await page.locator("#hsKeepMine").click();
+      t.expect(await page.locator("#hsFixedNote").isHidden(), "kept");
+      t.expect(/^\["v[0-9A-Za-z]{12}:\d+"\]$/.test(await stored(page, "korvanta.fixedSeen")), await stored(page, "korvanta.fixedSeen"));
+      // Opened again: the note stays away for that distance.
+      await page.locator("#voyages .tab.active").getByRole("button", { name: "Close this route" }).click();
+      await page.locator("#savedList .sv-open").click();
+      await page.waitForFunction(() => document.querySelectorAll("#voyages .tab").length === 1, null, { timeout: 15000 });
+      await page.waitForTimeout(500);
+      t.expect(await page.locator("#hsFixedNote").isHidden(), "not shown again");
     },
   },
   {

@@ -215,5 +215,24 @@ TEST(Texts, SaveAndDeleteMessages) {
   EXPECT_EQ(footerText(true, true), "Offline: showing the copy on this device");
 }
 
+TEST(FixedTrack, NoteFromOneNauticalMileAndNotAgainOnceDismissed) {
+  const auto note = fixedTrackNote("vAAAAAAAAAAAA", 8288.4, 8251.2, {});
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->text,
+            "Korvanta's routes have changed since this voyage was saved. Planned today, it would be 37 nm shorter. Your saved track has not changed.");
+  EXPECT_EQ(note->key, "vAAAAAAAAAAAA:8251");
+  EXPECT_TRUE(fixedTrackNote("vA", 100, 101.5, {})->text.find("2 nm longer") != std::string::npos);
+  EXPECT_FALSE(fixedTrackNote("vA", 100, 100.9, {}));
+  EXPECT_FALSE(fixedTrackNote("vAAAAAAAAAAAA", 8288.4, 8251.2, {"vAAAAAAAAAAAA:8251"}));
+
+  std::vector<std::string> seen;
+  for (int i = 0; i < 55; ++i) seen = rememberSeen(seen, "v:" + std::to_string(i));
+  ASSERT_EQ(seen.size(), 50u);
+  EXPECT_EQ(seen.front(), "v:5");
+  seen = rememberSeen(seen, "v:10");  // seen again: moves to the end, nothing doubled
+  EXPECT_EQ(seen.size(), 50u);
+  EXPECT_EQ(seen.back(), "v:10");
+}
+
 }  // namespace
 }  // namespace korvanta::voyage

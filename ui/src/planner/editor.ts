@@ -53,9 +53,12 @@ interface Check {
 }
 
 interface EditView {
-  rows: { num: string; name: string; position: string; leg: string; time: string; badges: string[] }[];
+  rows: { num: string; name: string; position: string; leg: string; time: string; badges: string[]; atMs?: number }[];
   legs: [number, number][][];
   arcs: [number, number][][];
+  arcAt?: number[];
+  corridors?: [number, number][][];
+  labels?: { leg: number; text: string; at: [number, number]; rotate: number; minZoom: number }[];
   pts: [number, number][];
   track: ComputedRoute;
   changes?: string;
@@ -75,6 +78,15 @@ export interface EditorState {
   selected: number[];
   anchor: number | null;
   view: EditView | null;
+  selectMode: boolean; // "Select": clicks toggle
+  xtdApart: boolean; // XTD port and starboard set apart
+  ghost: boolean; // "Show original"
+  glow: number[]; // legs changed by the last commit
+  menu: { x: number; y: number; wp: number | null; leg: number | null; at: { lat: number; lon: number } | null } | null;
+}
+
+function newEditor(routeId: number): EditorState {
+  return { routeId, undo: [], redo: [], selected: [], anchor: null, view: null, selectMode: false, xtdApart: false, ghost: true, glow: [], menu: null };
 }
 
 interface CommandAnswer {
@@ -90,6 +102,8 @@ const LEG_COLOUR = "#e8590c";
 const BAD_COLOUR = "#d62828";
 const LOCKED_COLOUR = "#8a8a8a";
 const SEL_COLOUR = "#1c7ed6";
+const GLOW_MS = 1800; // changed legs glow this long, then fade
+const GLOW_FADE_MS = 700;
 
 let appRef: App | null = null;
 let editor: EditorState | null = null;
@@ -118,8 +132,36 @@ function viewOf(edit: RouteEdit, checks: boolean): EditView {
     from: edit.from,
     unit: unit(),
     checks,
+    bearing: appRef?.map.getBearing() ?? 0,
     ...(s.etdMs !== null ? { etdMs: s.etdMs } : {}),
   });
+}
+
+// The legs whose ends differ between two lists (by position, kind or speed), to glow.
+function changedLegs(before: EditWaypoint[], after: EditWaypoint[]): number[] {
+  const key = (w: EditWaypoint | undefined) => (w ? `${w.lat},${w.lon},${w.gc},${w.speedKn},${w.xtdP},${w.xtdS}` : "");
+  const was = new Set(before.map((w, i) => `${key(before[i - 1])}|${key(w)}`));
+  const out: number[] = [];
+  for (let i = 1; i < after.length; i++) if (!was.has(`${key(after[i - 1])}|${key(after[i])}`)) out.push(i);
+  return out;
+}
+
+let glowTimer: ReturnType<typeof setTimeout> | null = null;
+
+function glowLegs(legs: number[]): void {
+  if (!editor || !appRef) return;
+  editor.glow = legs;
+  const m = appRef.map;
+  if (m.getLayer("wpe-glow")) {
+    m.setPaintProperty("wpe-glow", "line-opacity-transition", { duration: 0, delay: 0 });
+    m.setPaintProperty("wpe-glow", "line-opacity", 0.5);
+  }
+  if (glowTimer !== null) clearTimeout(glowTimer);
+  glowTimer = setTimeout(() => {
+    if (!m.getLayer("wpe-glow")) return;
+    m.setPaintProperty("wpe-glow", "line-opacity-transition", { duration: GLOW_FADE_MS, delay: 0 });
+    m.setPaintProperty("wpe-glow", "line-opacity", 0);
+  }, GLOW_MS);
 }
 
 // Stores a list in the open route and shows it (with its checks).
@@ -132,35 +174,45 @@ function show(route: OpenRoute, edit: RouteEdit, wpts: EditWaypoint[]): void {
   });
 }
 
-// Every change goes through here: locked ETAs solved, the previous list onto the undo stack.
-function commit(answer: CommandAnswer): void {
+// Every change goes through here: locked ETAs solved (an error keeps the previous speeds; with
+// `strict`, as for a typed ETA, it refuses the change), the previous list onto the undo stack.
+function commit(answer: CommandAnswer, strict = false): boolean {
   const e = editedRoute();
-  if (!e || !editor || answer.wpts.length < 2) return;
+  if (!e || !editor || answer.wpts.length < 2) return false;
   let wpts = answer.wpts;
   if (wpts.some((w) => w.lock & 4)) {
     const s = planner();
     const solved = call<{ wpts: EditWaypoint[]; error: string | null }>("editSolveLocks", { wpts, ...(s.etdMs !== null ? { etdMs: s.etdMs } : {}) });
-    if (solved.error) toast(solved.error);
-    else wpts = solved.wpts;
+    if (solved.error) {
+      toast(solved.error);
+      if (strict) {
+        refresh();
+        return false;
+      }
+    } else wpts = solved.wpts;
   }
   editor.undo.push({ wpts: e.edit.wpts, label: answer.label });
   if (editor.undo.length > HISTORY_MAX) editor.undo.shift();
   editor.redo = [];
   editor.selected = editor.selected.filter((i) => i < wpts.length);
+  const legs = changedLegs(e.edit.wpts, wpts);
+  editor.glow = legs;
   show(e.route, e.edit, wpts);
+  glowLegs(legs);
   toast(answer.message);
+  return true;
 }
 
 // Runs one editor command; a refusal is shown and changes nothing.
-function run(op: string, args: Record<string, unknown> = {}): boolean {
+function run(op: string, args: Record<string, unknown> = {}, strict = false): boolean {
   const e = editedRoute();
   if (!e) return false;
   try {
     const s = planner();
-    commit(call<CommandAnswer>("editOp", { op, wpts: e.edit.wpts, settings: settings(), speedKn: s.speedKn, unit: unit(), ...args }));
-    return true;
+    return commit(call<CommandAnswer>("editOp", { op, wpts: e.edit.wpts, settings: settings(), speedKn: s.speedKn, unit: unit(), ...args }), strict);
   } catch (err) {
     toast(err instanceof CoreError ? err.message : String(err));
+    refresh();
     return false;
   }
 }
@@ -218,7 +270,7 @@ function open(): void {
       base: { computed: route.computed, imported: route.imported, importedRoute: route.importedRoute },
     } satisfies RouteEdit;
   }
-  if (!editor || editor.routeId !== route.id) editor = { routeId: route.id, undo: [], redo: [], selected: [], anchor: null, view: null };
+  if (!editor || editor.routeId !== route.id) editor = newEditor(route.id);
   const edit = edited(route);
   if (edit) show(route, edit, edit.wpts);
 }
@@ -245,36 +297,68 @@ function revert(): void {
   toast(edit.from === "plan" ? "Back to Korvanta's route" : "Back to the route file as opened");
 }
 
-// Sea-lane route of the leg arriving at `leg`: a two-stop plan, thinned as an export is.
+// The lane route between two waypoints: a two-stop plan, thinned as an export is; null when
+// none is found. Throws when the request itself fails.
+function laneRoute(a: EditWaypoint, b: EditWaypoint): [number, number][] | null {
+  const s = planner();
+  const stops = [
+    { id: "wp:lane-a", name: "", lat: a.lat, lon: a.lon },
+    { id: "wp:lane-b", name: "", lat: b.lat, lon: b.lon },
+  ];
+  const r = call<ComputedRoute | null>("voyage", { stops, blocked: [...s.avoid].sort() });
+  if (!r) return null;
+  const c = call<{ wpts: EditWaypoint[] }>("editConvert", { coords: r.coords, stops, speedKn: s.speedKn, settings: settings() });
+  return c.wpts.map((w) => [w.lat, w.lon]);
+}
+
+const LANE_FAILED = "The sea-lane route could not be found. Check the connection and try again.";
+
+// Sea-lane route of the leg arriving at `leg`.
 function routeLeg(leg: number): void {
   const e = editedRoute();
   const a = e?.edit.wpts[leg - 1];
   const b = e?.edit.wpts[leg];
   if (!e || !a || !b) return;
-  const s = planner();
-  let lane: [number, number][] | null = null;
+  let lane: [number, number][] | null;
   try {
-    const stops = [
-      { id: "wp:lane-a", name: "", lat: a.lat, lon: a.lon },
-      { id: "wp:lane-b", name: "", lat: b.lat, lon: b.lon },
-    ];
-    const r = call<ComputedRoute | null>("voyage", { stops, blocked: [...s.avoid].sort() });
-    if (r) {
-      const c = call<{ wpts: EditWaypoint[] }>("editConvert", { coords: r.coords, stops, speedKn: s.speedKn, settings: settings() });
-      lane = c.wpts.map((w) => [w.lat, w.lon]);
-    }
+    lane = laneRoute(a, b);
   } catch (err) {
     console.warn("lane route", err);
-    toast("The sea-lane route could not be found. Check the connection and try again.");
+    toast(LANE_FAILED);
     return;
   }
   run("laneLeg", { leg, lane });
+}
+
+// "Auto-route": the selected waypoints (and the position-locked ones between them) joined on the
+// sea lanes, each stretch in turn.
+function autoRoute(): void {
+  const e = editedRoute();
+  if (!e || !editor) return;
+  const wpts = e.edit.wpts;
+  const { anchors } = call<{ anchors: number[] }>("editOp", { op: "autoRouteAnchors", wpts, indices: editor.selected });
+  const lanes: ([number, number][] | null)[] = [];
+  try {
+    for (let j = 0; j + 1 < anchors.length; j++) {
+      const a = wpts[anchors[j] ?? -1];
+      const b = wpts[anchors[j + 1] ?? -1];
+      lanes.push(a && b ? laneRoute(a, b) : null);
+    }
+  } catch (err) {
+    console.warn("lane route", err);
+    toast(LANE_FAILED);
+    return;
+  }
+  if (editedRoute()?.edit.wpts !== wpts) return; // the route changed meanwhile
+  if (run("autoRoute", { anchors, lanes })) editor.selected = [];
+  refresh();
 }
 
 // ---- Selection ----
 
 function select(i: number, how: "one" | "toggle" | "range" = "one"): void {
   if (!editor) return;
+  if (how === "one" && editor.selectMode) how = "toggle";
   if (how === "toggle") {
     editor.selected = editor.selected.includes(i) ? editor.selected.filter((x) => x !== i) : [...editor.selected, i];
   } else if (how === "range" && editor.anchor !== null) {
@@ -313,7 +397,21 @@ let laneBtn: HTMLButtonElement;
 let revertBtn: HTMLButtonElement;
 let pasteBox: HTMLTextAreaElement;
 let pasteInsert: HTMLButtonElement;
+let selectBtn: HTMLButtonElement;
+let ghostBtn: HTMLButtonElement;
+let xtdLinkBtn: HTMLButtonElement;
+let etaIn: HTMLInputElement;
+let etaUnlock: HTMLButtonElement;
+let bulkEl: HTMLElement;
+let bulkExplain: HTMLElement;
+let menuEl: HTMLElement;
 const inputs: Record<string, HTMLInputElement> = {};
+const checks: Record<string, HTMLInputElement> = {};
+const bulkInputs: Record<string, HTMLInputElement> = {};
+const bulkChecks: Record<string, HTMLInputElement> = {};
+
+const XTD_LINKED = "Same both sides. Press to set port and starboard apart.";
+const XTD_APART = "Port and starboard apart. Press to set both sides the same.";
 
 function button(id: string, text: string, onClick: () => void): HTMLButtonElement {
   const b = el("button", { type: "button", id, class: "wpe-btn" }, text);
@@ -321,15 +419,65 @@ function button(id: string, text: string, onClick: () => void): HTMLButtonElemen
   return b;
 }
 
-function fieldInput(field: string, label: string): HTMLElement {
-  const input = el("input", { id: `wpe-${field}`, class: "wpe-in", autocomplete: "off" });
-  inputs[field] = input;
+function fieldInput(field: string, label: string, into = inputs, prefix = "wpe-"): HTMLElement {
+  const input = el("input", { id: `${prefix}${field}`, class: "wpe-in", autocomplete: "off" });
+  into[field] = input;
   input.addEventListener("keydown", (ev) => {
     if (ev.key !== "Enter") return;
     ev.preventDefault();
     if (editor && editor.selected.length > 0) run("field", { indices: editor.selected, field, value: input.value });
   });
   return el("label", { class: "wpe-field" }, el("span", {}, label), input);
+}
+
+// A lock or kind switch on the selected waypoints ("1" on, "0" off).
+function fieldCheck(field: string, label: string, into = checks, prefix = "wpe-"): HTMLElement {
+  const input = el("input", { id: `${prefix}${field}`, type: "checkbox" });
+  into[field] = input;
+  input.addEventListener("change", () => {
+    if (editor && editor.selected.length > 0) run("field", { indices: editor.selected, field, value: input.checked ? "1" : "0" });
+  });
+  return el("label", { class: "wpe-check-field" }, input, el("span", {}, ` ${label}`));
+}
+
+// The ETA field: a UTC date and time; a typed ETA locks it (refused with the solver's sentence
+// when the legs cannot make it, and the field shows the time again).
+function etaField(): HTMLElement {
+  etaIn = el("input", { id: "wpe-eta", class: "wpe-in", type: "datetime-local", step: "60" });
+  etaIn.addEventListener("change", () => {
+    const i = single();
+    const ms = Date.parse(`${etaIn.value}:00Z`);
+    if (i === null || !Number.isFinite(ms)) return;
+    // Refused: the field shows the waypoint's time again.
+    if (!run("field", { indices: [i], field: "eta", value: String(ms) }, true)) etaIn.value = utcInput(editor?.view?.rows[i]?.atMs);
+  });
+  etaUnlock = button("wpeEtaUnlock", "Unlock ETA", () => {
+    const i = single();
+    if (i !== null) run("field", { indices: [i], field: "eta", value: "" });
+  });
+  return el("label", { class: "wpe-field" }, el("span", {}, "ETA (UTC)"), etaIn, etaUnlock);
+}
+
+function utcInput(ms: number | undefined): string {
+  return ms === undefined ? "" : new Date(ms).toISOString().slice(0, 16);
+}
+
+function buildBulk(): HTMLElement {
+  bulkExplain = el("p", { id: "wpeBulkExplain", class: "wpe-bulk-explain" });
+  const autoBtn = button("wpeAutoRoute", "Auto-route", autoRoute);
+  const del = button("wpeBulkDelete", "Delete", () => editor && run("delete", { indices: editor.selected }));
+  return el(
+    "div",
+    { id: "wpeBulk", class: "wpe-fields wpe-bulk", hidden: true },
+    bulkExplain,
+    fieldCheck("gc", "Great circle legs", bulkChecks, "wpeb-"),
+    fieldCheck("speedLock", "Speed locked", bulkChecks, "wpeb-"),
+    fieldInput("speed", "Speed", bulkInputs, "wpeb-"),
+    fieldInput("radius", "Turn radius", bulkInputs, "wpeb-"),
+    fieldInput("xtdP", "XTD port", bulkInputs, "wpeb-"),
+    fieldInput("xtdS", "XTD starboard", bulkInputs, "wpeb-"),
+    el("div", { class: "wpe-row" }, autoBtn, del),
+  );
 }
 
 function buildPanel(): HTMLElement {
@@ -350,6 +498,15 @@ function buildPanel(): HTMLElement {
     const n = editedRoute()?.edit.wpts.length ?? 0;
     if (i !== null) run("insertMid", { leg: i + 1 < n ? i + 1 : i });
   });
+  const addPrior = button("wpeAddPrior", "Add prior waypoint", () => {
+    const i = single();
+    if (i !== null) run("insertMid", { leg: Math.max(1, i) });
+  });
+  xtdLinkBtn = button("wpeXtdLink", "⇔", () => {
+    if (!editor) return;
+    editor.xtdApart = !editor.xtdApart;
+    refresh();
+  });
   posEl = el("p", { id: "wpePos", class: "wpe-pos" });
   fieldsEl = el(
     "div",
@@ -357,21 +514,40 @@ function buildPanel(): HTMLElement {
     posEl,
     fieldInput("name", "Name"),
     fieldInput("speed", "Speed"),
-    fieldInput("xtd", "XTD"),
+    el("div", { class: "wpe-xtd" }, fieldInput("xtd", "XTD"), fieldInput("xtdP", "XTD port"), fieldInput("xtdS", "XTD starboard"), xtdLinkBtn),
     fieldInput("radius", "Turn radius"),
-    el("div", { class: "wpe-row" }, addNext, del, laneBtn),
+    etaField(),
+    fieldCheck("posLock", "Position locked"),
+    fieldCheck("speedLock", "Speed locked"),
+    fieldCheck("gc", "Great circle leg"),
+    el("div", { class: "wpe-row" }, addPrior, addNext, del, laneBtn),
   );
+  bulkEl = buildBulk();
   pasteBox = el("textarea", { id: "wpePaste", class: "wpe-paste", rows: "3", placeholder: "Paste positions, one on each line" });
+  pasteBox.addEventListener("input", previewPaste);
   pasteInsert = button("wpePasteInsert", "Insert", () => {
     const e = editedRoute();
     if (!e) return;
     const t = call<{ at: number }>("editOp", { op: "pasteTarget", wpts: e.edit.wpts, selected: single() ?? -1 });
     if (run("paste", { text: pasteBox.value, at: t.at })) pasteBox.value = "";
+    previewPaste();
   });
   const pasteReplace = button("wpePasteReplace", "Replace all waypoints", () => {
     if (run("paste", { text: pasteBox.value, at: 0, replace: true })) pasteBox.value = "";
+    previewPaste();
   });
   const done = button("wpeDone", "Done", close);
+  selectBtn = button("wpeSelect", "Select", () => {
+    if (!editor) return;
+    editor.selectMode = !editor.selectMode;
+    refresh();
+  });
+  ghostBtn = button("wpeGhost", "Show original", () => {
+    if (!editor) return;
+    editor.ghost = !editor.ghost;
+    refresh();
+  });
+  const reverse = button("wpeReverse", "Reverse", () => run("reverse"));
   const table = el(
     "table",
     { id: "wpeTable", class: "wpe-table" },
@@ -383,10 +559,12 @@ function buildPanel(): HTMLElement {
     { id: "wpEditor", class: "wpe-panel", "aria-label": "Edit waypoints", hidden: true },
     el("div", { class: "wpe-head" }, el("h2", {}, "Edit waypoints"), done),
     el("div", { class: "wpe-row" }, undoBtn, redoBtn, revertBtn),
+    el("div", { class: "wpe-row" }, selectBtn, ghostBtn, reverse),
     statusEl,
     checksEl,
     changesEl,
     fieldsEl,
+    bulkEl,
     el("div", { class: "wpe-pastebox" }, pasteBox, el("div", { class: "wpe-row" }, pasteInsert, pasteReplace)),
     el("div", { class: "wpe-scroll" }, table),
   );
@@ -451,28 +629,206 @@ function renderPanel(s: Readonly<PlannerState>): void {
     if (!w) input.value = "";
     else if (field === "name") input.value = w.name;
     else if (field === "speed") input.value = String(Number((unit() === "km" ? w.speedKn * 1.852 : w.speedKn).toFixed(2)));
-    else if (field === "xtd") input.value = String(w.xtdP);
+    else if (field === "xtd" || field === "xtdP") input.value = String(w.xtdP);
+    else if (field === "xtdS") input.value = String(w.xtdS);
     else input.value = String(w.radiusNm);
   }
-  fieldsEl.hidden = editor.selected.length === 0;
+  const lock = w?.lock ?? 0;
+  if (checks.posLock) checks.posLock.checked = (lock & 1) === 1;
+  if (checks.speedLock) checks.speedLock.checked = (lock & 2) === 2;
+  if (checks.gc) checks.gc.checked = w?.gc === true;
+  const legFields = one !== null && one > 0;
+  for (const f of ["speed", "xtd", "xtdP", "xtdS"]) inputs[f]?.closest("label")?.toggleAttribute("hidden", !legFields);
+  for (const f of ["speedLock", "gc"]) checks[f]?.closest("label")?.toggleAttribute("hidden", !legFields);
+  inputs.xtd?.closest("label")?.toggleAttribute("hidden", !legFields || editor.xtdApart);
+  inputs.xtdP?.closest("label")?.toggleAttribute("hidden", !legFields || !editor.xtdApart);
+  inputs.xtdS?.closest("label")?.toggleAttribute("hidden", !legFields || !editor.xtdApart);
+  xtdLinkBtn.hidden = !legFields;
+  xtdLinkBtn.title = editor.xtdApart ? XTD_APART : XTD_LINKED;
+  xtdLinkBtn.setAttribute("aria-pressed", String(!editor.xtdApart));
+  const row = one !== null ? view.rows[one] : undefined;
+  if (document.activeElement !== etaIn) etaIn.value = utcInput(row?.atMs);
+  etaIn.disabled = one === null || one === 0 || s.etdMs === null;
+  etaUnlock.hidden = (lock & 4) === 0;
+  fieldsEl.hidden = editor.selected.length !== 1;
+  renderBulk(e);
+  selectBtn.textContent = editor.selectMode ? "Selecting" : "Select";
+  selectBtn.setAttribute("aria-pressed", String(editor.selectMode));
+  ghostBtn.setAttribute("aria-pressed", String(editor.ghost));
+  renderMenu(e);
   posEl.textContent = one !== null ? `${view.rows[one]?.name ?? ""} · ${view.rows[one]?.position ?? ""}` : "";
   pasteInsert.textContent = call<{ label: string }>("editOp", { op: "pasteTarget", wpts: e.wpts, selected: one ?? -1 }).label;
   drawLayers(view, editor);
 }
 
+interface Bulk {
+  explain: string;
+  legs: number;
+  speed: string;
+  xtdP: string;
+  xtdS: string;
+  radius: string;
+  gc: string;
+  speedLock: string;
+}
+
+// With two or more selected: what the bulk card changes and the common values ("mixed" where
+// they differ).
+function renderBulk(e: RouteEdit): void {
+  const many = !!editor && editor.selected.length >= 2;
+  bulkEl.hidden = !many;
+  if (!many || !editor) return;
+  const b = call<Bulk>("editOp", { op: "bulk", wpts: e.wpts, indices: editor.selected, unit: unit() });
+  bulkExplain.textContent = b.explain;
+  for (const [field, input] of Object.entries(bulkInputs)) {
+    if (document.activeElement === input) continue;
+    const v = (b as unknown as Record<string, string>)[field] ?? "";
+    input.value = v === "mixed" ? "" : v;
+    input.placeholder = v === "mixed" ? "mixed" : "";
+    input.closest("label")?.toggleAttribute("hidden", field === "radius" ? v === "" : b.legs === 0);
+  }
+  for (const [field, box] of Object.entries(bulkChecks)) {
+    const v = (b as unknown as Record<string, string>)[field] ?? "0";
+    box.checked = v === "1";
+    box.indeterminate = v === "mixed";
+    box.closest("label")?.toggleAttribute("hidden", b.legs === 0);
+  }
+}
+
+// ---- The context menu ----
+
+function closeMenu(): void {
+  if (editor?.menu) {
+    editor.menu = null;
+    refresh();
+  }
+}
+
+function menuItem(text: string, act: () => void, disabled = false): HTMLElement {
+  const b = el("button", { type: "button", class: "wpe-menu-item", role: "menuitem" }, text);
+  b.disabled = disabled;
+  b.addEventListener("click", () => {
+    if (editor) editor.menu = null;
+    act();
+    refresh();
+  });
+  return b;
+}
+
+function renderMenu(e: RouteEdit): void {
+  const m = editor?.menu;
+  menuEl.hidden = !m;
+  if (!m) return;
+  const n = e.wpts.length;
+  const items: HTMLElement[] = [];
+  if (m.wp !== null) {
+    const i = m.wp;
+    const w = e.wpts[i];
+    const locked = ((w?.lock ?? 0) & 1) === 1;
+    items.push(
+      menuItem("Edit this waypoint", () => select(i)),
+      menuItem("Add a waypoint before", () => run("insertMid", { leg: Math.max(1, i) }), i === 0),
+      menuItem("Add a waypoint after", () => run("insertMid", { leg: i + 1 }), i + 1 >= n),
+      menuItem("Route the next leg on sea lanes", () => routeLeg(i + 1), i + 1 >= n),
+      menuItem(locked ? "Unlock position" : "Lock position", () => run("field", { indices: [i], field: "posLock", value: locked ? "0" : "1" })),
+      menuItem("Delete", () => run("delete", { indices: [i] }), locked || n <= 2),
+    );
+  } else if (m.leg !== null) {
+    const leg = m.leg;
+    const at = m.at;
+    items.push(
+      menuItem("Add a waypoint here", () => at && run("insert", { i: leg, lat: at.lat, lon: at.lon })),
+      menuItem("Route this leg on sea lanes", () => routeLeg(leg)),
+    );
+  }
+  menuEl.replaceChildren(...items);
+  menuEl.style.left = `${m.x}px`;
+  menuEl.style.top = `${m.y}px`;
+}
+
 // ---- The chart ----
 
-const SOURCES = ["wpe-ghost", "wpe-legs", "wpe-pts"];
+const SOURCES = ["wpe-xtd", "wpe-ghost", "wpe-selleg", "wpe-legs", "wpe-corner", "wpe-labels", "wpe-prop", "wpe-pts"];
 const PLANNER_LAYERS = ["route-casing", "route", "route-night", "route-hit", "legpts", "routes-alt"];
+const TEXT_IMAGE = "wpe-t:"; // images of chart texts (the style has no glyphs): "wpe-t:<text>"
 type FC = GeoJSON.FeatureCollection;
+
+// A text drawn on a canvas for the chart: light halo, dark ink, one line per "\n".
+function textImage(text: string): ImageData | null {
+  const lines = text.split("\n");
+  const ratio = 2;
+  const font = "600 11px system-ui, sans-serif";
+  const probe = document.createElement("canvas").getContext("2d");
+  if (!probe) return null;
+  probe.font = font;
+  const w = Math.ceil(Math.max(...lines.map((l) => probe.measureText(l).width))) + 6;
+  const h = lines.length * 13 + 4;
+  const canvas = document.createElement("canvas");
+  canvas.width = w * ratio;
+  canvas.height = h * ratio;
+  const g = canvas.getContext("2d");
+  if (!g) return null;
+  g.scale(ratio, ratio);
+  g.font = font;
+  g.textAlign = "center";
+  g.textBaseline = "top";
+  g.lineWidth = 3;
+  g.strokeStyle = "rgba(255, 255, 255, 0.9)";
+  g.fillStyle = "#17324d";
+  lines.forEach((l, k) => {
+    g.strokeText(l, w / 2, 2 + k * 13);
+    g.fillText(l, w / 2, 2 + k * 13);
+  });
+  return g.getImageData(0, 0, canvas.width, canvas.height);
+}
 
 function installEditorLayers(m: ChartMap): void {
   for (const id of SOURCES) if (!m.getSource(id)) m.addSource(id, { type: "geojson", data: { type: "FeatureCollection", features: [] } });
+  // Texts are drawn when the renderer first asks for them; other images are left to the
+  // "styleimagemissing" listeners.
+  m.setMissingStyleImageResolver((id) => {
+    if (!id.startsWith(TEXT_IMAGE) || m.hasImage(id)) return;
+    const img = textImage(id.slice(TEXT_IMAGE.length));
+    if (img) m.addImage(id, img, { pixelRatio: 2 });
+  });
   const layers: LayerSpecification[] = [
+    { id: "wpe-xtd-fill", type: "fill", source: "wpe-xtd", paint: { "fill-color": LEG_COLOUR, "fill-opacity": 0.08 } },
+    { id: "wpe-xtd-line", type: "line", source: "wpe-xtd", paint: { "line-color": LEG_COLOUR, "line-opacity": 0.35, "line-width": 1 } },
     { id: "wpe-ghost", type: "line", source: "wpe-ghost", paint: { "line-color": "#6d7f91", "line-width": 1.5, "line-dasharray": [2, 2] } },
+    { id: "wpe-selleg", type: "line", source: "wpe-selleg", paint: { "line-color": SEL_COLOUR, "line-width": 8, "line-opacity": 0.45 } },
+    {
+      id: "wpe-glow",
+      type: "line",
+      source: "wpe-legs",
+      filter: ["==", ["get", "glow"], true],
+      paint: { "line-color": "#ffd43b", "line-width": 10, "line-opacity": 0, "line-blur": 3 },
+    },
     { id: "wpe-legs", type: "line", source: "wpe-legs", paint: { "line-color": LEG_COLOUR, "line-width": 3 } },
     { id: "wpe-bad", type: "line", source: "wpe-legs", filter: ["==", ["get", "bad"], true], paint: { "line-color": BAD_COLOUR, "line-width": 6 } },
+    { id: "wpe-corner", type: "line", source: "wpe-corner", minzoom: 8, paint: { "line-color": SEL_COLOUR, "line-width": 1, "line-dasharray": [3, 2] } },
     { id: "wpe-hit", type: "line", source: "wpe-legs", paint: { "line-color": "#000", "line-opacity": 0, "line-width": 18 } },
+    {
+      id: "wpe-labels",
+      type: "symbol",
+      source: "wpe-labels",
+      minzoom: 3,
+      filter: [">=", ["zoom"], ["get", "minZoom"]],
+      layout: {
+        "icon-image": ["get", "img"],
+        "icon-rotate": ["get", "rotate"],
+        "icon-rotation-alignment": "map",
+        "icon-allow-overlap": false,
+        "symbol-sort-key": ["-", 0, ["get", "nm"]],
+      },
+    },
+    { id: "wpe-prop", type: "line", source: "wpe-prop", paint: { "line-color": SEL_COLOUR, "line-width": 2, "line-dasharray": [1, 1.5] } },
+    {
+      id: "wpe-prop-pts",
+      type: "circle",
+      source: "wpe-prop",
+      filter: ["==", ["geometry-type"], "Point"],
+      paint: { "circle-radius": 4, "circle-color": SEL_COLOUR },
+    },
     {
       id: "wpe-pts-sel",
       type: "circle",
@@ -491,6 +847,13 @@ function installEditorLayers(m: ChartMap): void {
         "circle-stroke-color": ["case", ["get", "bad"], BAD_COLOUR, ["get", "locked"], LOCKED_COLOUR, LEG_COLOUR],
       },
     },
+    {
+      id: "wpe-nums",
+      type: "symbol",
+      source: "wpe-pts",
+      minzoom: 3.5,
+      layout: { "icon-image": ["get", "num"], "icon-offset": [0, -14], "icon-allow-overlap": false },
+    },
   ];
   for (const layer of layers) if (!m.getLayer(layer.id)) m.addLayer(layer);
 }
@@ -505,32 +868,77 @@ function setData(id: string, data: FC): void {
   (appRef?.map.getSource(id) as GeoJSONSource | undefined)?.setData(data);
 }
 
+const EMPTY: FC = { type: "FeatureCollection", features: [] };
+
+function line(coordinates: [number, number][], properties: Record<string, unknown> = {}): GeoJSON.Feature {
+  return { type: "Feature", properties, geometry: { type: "LineString", coordinates } };
+}
+
 function drawLayers(view: EditView | null, st: EditorState | null): void {
   if (!view || !st) {
-    for (const id of SOURCES) setData(id, { type: "FeatureCollection", features: [] });
+    for (const id of SOURCES) setData(id, EMPTY);
     return;
   }
   const bad = new Set((view.checks ?? []).filter((c) => c.severity === "bad").map((c) => c.wp));
   const wpts = editedRoute()?.edit.wpts ?? [];
   const orig = editedRoute()?.edit.orig;
-  const line = (coordinates: [number, number][], properties: Record<string, unknown> = {}): GeoJSON.Feature => ({
-    type: "Feature",
-    properties,
-    geometry: { type: "LineString", coordinates },
-  });
+  const glow = new Set(st.glow);
   setData("wpe-legs", {
     type: "FeatureCollection",
-    features: [...view.legs.map((c, k) => line(c, { leg: k + 1, bad: bad.has(k + 1) })), ...view.arcs.map((c) => line(c, { arc: true }))],
+    features: [...view.legs.map((c, k) => line(c, { leg: k + 1, bad: bad.has(k + 1), glow: glow.has(k + 1) })), ...view.arcs.map((c) => line(c, { arc: true }))],
   });
-  setData("wpe-ghost", { type: "FeatureCollection", features: orig ? [line(orig.pts.map(([la, lo]) => [lo, la]))] : [] });
+  setData("wpe-ghost", { type: "FeatureCollection", features: orig && st.ghost ? [line(orig.pts.map(([la, lo]) => [lo, la]))] : [] });
   const sel = new Set(st.selected);
+  setData("wpe-selleg", { type: "FeatureCollection", features: view.legs.flatMap((c, k) => (sel.has(k + 1) ? [line(c)] : [])) });
+  if (view.corridors) {
+    setData("wpe-xtd", {
+      type: "FeatureCollection",
+      features: view.corridors.filter((r) => r.length >= 4).map((ring) => ({ type: "Feature", properties: {}, geometry: { type: "Polygon", coordinates: [ring] } })),
+    });
+  }
+  // The selected turn's tangent lines: from the arc's ends to the waypoint.
+  const corners: GeoJSON.Feature[] = [];
+  (view.arcAt ?? []).forEach((i, k) => {
+    const arc = view.arcs[k];
+    const p = view.pts[i];
+    if (sel.has(i) && arc && p && arc.length >= 2) corners.push(line([arc[0] as [number, number], p, arc[arc.length - 1] as [number, number]]));
+  });
+  setData("wpe-corner", { type: "FeatureCollection", features: corners });
+  if (view.labels) {
+    setData("wpe-labels", {
+      type: "FeatureCollection",
+      features: view.labels.map((l) => ({
+        type: "Feature",
+        properties: { img: TEXT_IMAGE + l.text, rotate: l.rotate, minZoom: l.minZoom, nm: Number(/([\d.]+)\s*(nm|km)$/.exec(l.text)?.[1] ?? 0) },
+        geometry: { type: "Point", coordinates: l.at },
+      })),
+    });
+  }
   setData("wpe-pts", {
     type: "FeatureCollection",
     features: view.pts.map((p, i) => ({
       type: "Feature",
-      properties: { i, sel: sel.has(i), bad: bad.has(i), locked: ((wpts[i]?.lock ?? 0) & 1) === 1 },
+      properties: { i, sel: sel.has(i), bad: bad.has(i), locked: ((wpts[i]?.lock ?? 0) & 1) === 1, num: `${TEXT_IMAGE}${i + 1}` },
       geometry: { type: "Point", coordinates: p },
     })),
+  });
+}
+
+// The pasted positions as they would go in, shown on the chart while the box holds them.
+function previewPaste(): void {
+  const e = editedRoute();
+  if (!e || !pasteBox.value.trim()) {
+    setData("wpe-prop", EMPTY);
+    return;
+  }
+  const { pts } = call<{ pts: [number, number][] }>("editOp", { op: "pastePreview", wpts: e.edit.wpts, text: pasteBox.value });
+  const lonLat = pts.map(([la, lo]) => [lo, la] as [number, number]);
+  setData("wpe-prop", {
+    type: "FeatureCollection",
+    features: [
+      ...(lonLat.length >= 2 ? [line(lonLat)] : []),
+      ...lonLat.map((c) => ({ type: "Feature" as const, properties: {}, geometry: { type: "Point" as const, coordinates: c } })),
+    ],
   });
 }
 
@@ -604,6 +1012,26 @@ function wireChart(app: App): void {
   };
   map.on("mousedown", "wpe-pts", (ev: MapLayerMouseEvent) => begin(false, ev));
   map.on("mousedown", "wpe-hit", (ev: MapLayerMouseEvent) => begin(true, ev));
+  // The context menu: on a waypoint, else on a leg.
+  map.on("contextmenu", (ev: MapMouseEvent) => {
+    const e = editedRoute();
+    if (!e || !editor) return;
+    const hitPts = map.queryRenderedFeatures(ev.point, { layers: ["wpe-pts"] });
+    const hitLeg = map.queryRenderedFeatures(ev.point, { layers: ["wpe-hit"] }).find((f) => Number.isInteger(Number(f.properties?.leg)));
+    const box = map.getContainer().getBoundingClientRect();
+    const at = { lat: ev.lngLat.lat, lon: app.core.wrapLon(ev.lngLat.lng) };
+    const place = { x: box.left + ev.point.x, y: box.top + ev.point.y };
+    if (hitPts.length > 0) {
+      const i = handleAt(map, { ...ev, features: hitPts } as unknown as MapLayerMouseEvent);
+      if (!Number.isInteger(i)) return;
+      editor.menu = { ...place, wp: i, leg: null, at };
+    } else if (hitLeg) {
+      editor.menu = { ...place, wp: null, leg: Number(hitLeg.properties?.leg), at };
+    } else return;
+    ev.preventDefault();
+    ev.originalEvent.preventDefault();
+    refresh();
+  });
   map.on("mouseenter", "wpe-pts", () => (map.getCanvas().style.cursor = "grab"));
   map.on("mouseleave", "wpe-pts", () => (map.getCanvas().style.cursor = ""));
   map.on("mousemove", (ev: MapMouseEvent) => {
@@ -650,6 +1078,11 @@ function wireChart(app: App): void {
 
 function onKey(ev: KeyboardEvent): void {
   if (!editor || !editedRoute()) return;
+  if (editor.menu && ev.key === "Escape") {
+    closeMenu();
+    ev.preventDefault();
+    return;
+  }
   const t = ev.target as HTMLElement | null;
   if (t && (t.tagName === "INPUT" || t.tagName === "TEXTAREA" || t.isContentEditable)) return;
   const mod = ev.ctrlKey || ev.metaKey;
@@ -685,7 +1118,11 @@ export function wireEditor(app: App, card: HTMLElement, onView: (view: (s: Reado
   tagEl = el("span", { id: "hsEdited", class: "hs-edited", hidden: true });
   card.append(el("div", { class: "hs-edit-wrap" }, editBtn, tagEl));
   panel = buildPanel();
-  document.body.append(panel);
+  menuEl = el("div", { id: "wpeMenu", class: "wpe-menu", role: "menu", hidden: true });
+  document.body.append(panel, menuEl);
+  document.addEventListener("mousedown", (ev) => {
+    if (editor?.menu && !menuEl.contains(ev.target as Node)) closeMenu();
+  });
   wireChart(app);
   document.addEventListener("keydown", onKey);
   onView((s) => renderPanel(s));

@@ -34,7 +34,7 @@ function message(text: string, level: "error" | "info"): void {
   });
 }
 
-function endStop(id: number, w: { name?: string; lat: number; lon: number }, fallback: string): Stop {
+export function endStop(id: number, w: { name?: string; lat: number; lon: number }, fallback: string): Stop {
   return { id: `wp:import-${id}-${fallback}`, name: w.name || fallback, lat: w.lat, lon: w.lon, node: "" };
 }
 

@@ -3,7 +3,10 @@
 // and the graph, which the planner's calls reach.
 import * as calls from "../planner/calls";
 import { stopForFacility, stopForPort } from "../planner/form";
+import type { EditWaypoint, RouteEdit } from "../planner/editor";
+import { endStop } from "../planner/import_route";
 import { planner, type ComputedRoute, type OpenRoute, type Stop, type VoyageLink } from "../planner/store";
+import { settings } from "../settings";
 
 export type CompactStop = string | { t?: string; l?: string; n?: string; a?: number; o?: number; c?: number };
 
@@ -54,11 +57,88 @@ export function textList(v: unknown): string[] {
   return Array.isArray(v) ? v.filter((x): x is string => typeof x === "string") : [];
 }
 
-// The change signature of an open route (planned routes; an imported or edited route signs its
-// positions).
+// The change signature of an open route: an edited route signs its waypoints, an imported one
+// its positions, a planned one its stops, options and distance.
 export function signatureOf(r: OpenRoute): string {
-  if (r.imported || r.edit) return `i|${r.computed.wpts.map(([a, o]) => `${a.toFixed(5)},${o.toFixed(5)}`).join(";")}`;
+  const edit = r.edit as RouteEdit | undefined;
+  if (edit) return calls.call<string>("routeSignature", { edited: edit.wpts });
+  if (r.imported) return calls.call<string>("routeSignature", { positions: r.computed.wpts });
   return calls.call<string>("routeSignature", { stops: r.ports, blocked: r.blocked, optimised: r.opt, totalNm: r.computed.totalNm });
+}
+
+// A fixed track (imported or edited route) as the session record and saved voyages keep it:
+// positions `w`, end names `n`, the route document `x`, the edit record `e` and, for an edit
+// that started from a plan, the kept plan (`ep`, `eb`, `eo`). Null for a planned route.
+export function fixedParts(r: OpenRoute): Record<string, unknown> | null {
+  const edit = r.edit as RouteEdit | undefined;
+  if (!edit && !r.imported) return null;
+  const names = [r.ports[0]?.name ?? "", r.ports[r.ports.length - 1]?.name ?? ""];
+  if (edit) {
+    const parts = calls.call<Record<string, unknown>>("fixedEntry", { names, wpts: edit.wpts, from: edit.from, orig: edit.orig });
+    if (edit.from === "plan") {
+      parts.ep = compactStops(r.ports);
+      if (r.blocked.length) parts.eb = r.blocked;
+      if (r.opt) parts.eo = 1;
+    }
+    return parts;
+  }
+  const held = r.importedRoute as { imported?: unknown } | undefined;
+  return calls.call<Record<string, unknown>>("fixedEntry", { names, document: held?.imported ?? null, points: r.computed.wpts });
+}
+
+interface FixedAnswer {
+  names: [string, string];
+  document: unknown;
+  speedKn: number;
+  wpts: EditWaypoint[];
+  edit: { from: "plan" | "file"; wpts: EditWaypoint[]; orig: RouteEdit["orig"] } | null;
+  editRejected: boolean;
+  track: ComputedRoute;
+  base?: { wpts: EditWaypoint[]; track: ComputedRoute };
+}
+
+// An imported or edited route back from its stored parts (see `fixedParts`), or null when its
+// positions do not read. An edit record that does not match is dropped: the route comes back
+// as imported.
+export function fixedRoute(entry: Record<string, unknown>, speedKn: number): OpenRoute | null {
+  const s = planner();
+  const f = calls.call<FixedAnswer | null>("readFixed", { w: entry.w, n: entry.n, x: entry.x, e: entry.e, speedKn, settings: settings() });
+  if (!f) return null;
+  if (f.editRejected) console.warn("stored edit does not match its waypoints: the route opens as imported");
+  const id = s.nextRouteId++;
+  const first = f.wpts[0];
+  const last = f.wpts[f.wpts.length - 1];
+  if (!first || !last) return null;
+  const importedRoute = (wpts: EditWaypoint[]) => ({ format: "", name: f.names[0] ?? "", wpts, imported: f.document, speedKn: f.speedKn, etdMs: null });
+  const route: OpenRoute = {
+    id,
+    ports: [endStop(id, { ...first, name: f.names[0] }, "Start"), endStop(id, { ...last, name: f.names[1] }, "End")],
+    computed: f.track,
+    blocked: [],
+    opt: false,
+    imported: true,
+    importedRoute: importedRoute(f.wpts),
+  };
+  if (!f.edit) return route;
+  if (f.edit.from === "plan") {
+    const plan = decodeStops(entry.ep);
+    if (plan) route.ports = plan;
+    route.blocked = textList(entry.eb).sort();
+    route.opt = entry.eo === 1;
+    route.imported = undefined;
+    route.importedRoute = undefined;
+    route.edit = { from: "plan", wpts: f.edit.wpts, orig: f.edit.orig, base: { computed: f.track } } satisfies RouteEdit;
+    return route;
+  }
+  const base = f.base ?? { wpts: f.wpts, track: f.track };
+  route.edit = {
+    from: "file",
+    wpts: f.edit.wpts,
+    orig: f.edit.orig,
+    base: { computed: base.track, imported: true, importedRoute: importedRoute(base.wpts) },
+  } satisfies RouteEdit;
+  route.importedRoute = importedRoute(base.wpts);
+  return route;
 }
 
 export function linkOf(v: unknown): VoyageLink | null {

@@ -4,12 +4,13 @@
 // session record. Rules and texts come from the core.
 import type { App } from "../main";
 import * as calls from "../planner/calls";
-import { fitRoute } from "../planner/chart_layers";
-import { arcticAllowed, selectRoute } from "../planner/routes";
-import { activeRoute, change, onRefresh, planner, refresh, type OpenRoute, type PlannerState } from "../planner/store";
+import { fitRoute, setAltLine } from "../planner/chart_layers";
+import { arcticAllowed, plan, selectRoute } from "../planner/routes";
+import { activeRoute, change, emptyRow, onRefresh, planner, refresh, type OpenRoute, type PlannerState } from "../planner/store";
+import { settings } from "../settings";
 import { el } from "../ui/dialog";
 import { notify } from "../ui/notice";
-import { compactRoute, compactStops, decodeStops, readRoute, signatureOf, textList } from "./codec";
+import { compactRoute, compactStops, decodeStops, fixedParts, fixedRoute, readRoute, signatureOf, textList } from "./codec";
 import { installSessionWriter, restoreSession, sessionChanged } from "./session";
 import {
   browserStorage,
@@ -79,6 +80,8 @@ function metaOf(r: OpenRoute, s: Readonly<PlannerState>): VoyageMeta {
   const timing = calls.routeTiming(r.computed.totalNm, r.computed.totalHours, s.speedKn, s.etdMs);
   const via = calls.passagePills(r.computed.passages, 0).filter((p) => p.startsWith("Via "));
   const args: Record<string, unknown> = { from, to, totalNm: r.computed.totalNm, passages: via, avoided: r.blocked };
+  if (r.edit) args.kind = "edited";
+  else if (r.imported) args.kind = "imported";
   if (s.etdMs !== null) args.etdMs = s.etdMs;
   if (timing.hours !== null) args.hours = timing.hours;
   return calls.call<VoyageMeta>("voyageMeta", args);
@@ -87,6 +90,8 @@ function metaOf(r: OpenRoute, s: Readonly<PlannerState>): VoyageMeta {
 function bodyOf(r: OpenRoute, s: Readonly<PlannerState>): VoyageBody {
   const body: VoyageBody = { v: 1, p: compactStops(r.ports), s: Math.round(s.speedKn * 100) / 100 };
   if (s.etdMs !== null) body.t = s.etdMs;
+  const fixed = fixedParts(r);
+  if (fixed) return { ...body, ...fixed };
   if (r.blocked.length) body.b = r.blocked;
   if (r.opt) body.o = 1;
   body.c = compactRoute(r.computed);
@@ -188,14 +193,20 @@ async function openVoyage(v: Summary): Promise<void> {
     return;
   }
   const b = got.body;
+  const speed = typeof b.s === "number" && Number.isFinite(b.s) ? Math.min(40, Math.max(1, b.s)) : planner().speedKn;
+  const etd = typeof b.t === "number" && Number.isFinite(b.t) ? b.t : null;
+  const fixed = b.v === 1 && Array.isArray(b.w) ? fixedRoute(b, speed) : null;
+  if (fixed) {
+    fixed.acct = { id: v.id, name: got.summary.name, sig: signatureOf(fixed), s: speed, t: etd };
+    showOpened(fixed, speed, etd);
+    return;
+  }
   const stops = b.v === 1 ? decodeStops(b.p) : null;
   if (!stops) {
     say(texts.unreadable ?? "");
     return;
   }
   const blocked = textList(b.b).sort();
-  const speed = typeof b.s === "number" && Number.isFinite(b.s) ? Math.min(40, Math.max(1, b.s)) : planner().speedKn;
-  const etd = typeof b.t === "number" && Number.isFinite(b.t) ? b.t : null;
   let computed = readRoute(b.c);
   if (!computed) {
     try {
@@ -211,17 +222,92 @@ async function openVoyage(v: Summary): Promise<void> {
   const st = planner();
   const route: OpenRoute = { id: st.nextRouteId++, ports: stops, computed, blocked, opt: b.o === 1 };
   route.acct = { id: v.id, name: got.summary.name, sig: signatureOf(route), s: speed, t: etd };
+  showOpened(route, speed, etd);
+  if (!route.opt) checkFixedTrack(v.id, route, speed);
+}
+
+// ---- the fixed-track note ----
+
+const SEEN_KEY = "korvanta.fixedSeen";
+let fixedNote: { routeId: number; text: string; key: string; today: OpenRoute["computed"]; comparing: boolean } | null = null;
+
+function seenKeys(): string[] {
+  try {
+    const v: unknown = JSON.parse(browserStorage.get(SEEN_KEY) ?? "[]");
+    return textList(v);
+  } catch {
+    return [];
+  }
+}
+
+// A reopened planned voyage keeps its stored track; when Korvanta would plan it differently
+// today, the summary card says so once per distance.
+function checkFixedTrack(id: string, route: OpenRoute, speed: number): void {
+  let today: OpenRoute["computed"] | null = null;
+  try {
+    today = calls.voyage(route.ports, { blocked: route.blocked, allowArctic: arcticAllowed(), optimise: false, month: null, speedKn: speed }, "dist");
+  } catch (e) {
+    console.warn("fixed track", e);
+  }
+  if (!today) return;
+  const note = calls.call<{ text: string; key: string } | null>("fixedTrackNote", {
+    id,
+    storedNm: route.computed.totalNm,
+    todayNm: today.totalNm,
+    seen: seenKeys(),
+  });
+  fixedNote = note ? { routeId: route.id, ...note, today, comparing: false } : null;
+  refresh();
+}
+
+let noteBox: HTMLElement;
+let noteText: HTMLElement;
+let compareBtn: HTMLButtonElement;
+
+function buildFixedNote(card: HTMLElement): void {
+  noteText = el("p", {});
+  compareBtn = el("button", { type: "button", id: "hsCompare" });
+  compareBtn.addEventListener("click", () => {
+    if (!fixedNote) return;
+    fixedNote.comparing = !fixedNote.comparing;
+    setAltLine(fixedNote.comparing ? fixedNote.today.coords : null);
+    refresh();
+  });
+  const keep = el("button", { type: "button", id: "hsKeepMine" }, texts.keepMine ?? "");
+  keep.addEventListener("click", () => {
+    if (!fixedNote) return;
+    browserStorage.set(SEEN_KEY, JSON.stringify(calls.call<string[]>("rememberSeen", { seen: seenKeys(), key: fixedNote.key })));
+    if (fixedNote.comparing) setAltLine(null);
+    fixedNote = null;
+    refresh();
+  });
+  noteBox = el("div", { id: "hsFixedNote", class: "hs-changed", hidden: true }, noteText, compareBtn, keep);
+  card.append(noteBox);
+}
+
+function renderFixedNote(s: Readonly<PlannerState>): void {
+  if (!noteBox) return;
+  if (fixedNote && !s.routes.some((r) => r.id === fixedNote?.routeId)) fixedNote = null;
+  const shown = !!fixedNote && fixedNote.routeId === s.activeId;
+  noteBox.hidden = !shown;
+  if (!fixedNote || !shown) return;
+  noteText.textContent = fixedNote.text;
+  compareBtn.textContent = (fixedNote.comparing ? texts.hideCompare : texts.compare) ?? "";
+}
+
+// A reopened voyage joins the open routes and becomes the active one with its speed and ETD.
+function showOpened(route: OpenRoute, speed: number, etd: number | null): void {
   change((x) => {
     x.routes.push(route);
     x.activeId = route.id;
     x.speedKn = speed;
     x.etdMs = etd;
-    x.avoid = [...blocked];
+    x.avoid = [...route.blocked];
     x.summaryClosed = false;
     x.display = "opt";
   });
   say("");
-  fitRoute(computed.coords, 700);
+  fitRoute(route.computed.coords, 700);
 }
 
 async function setLabel(v: Summary, label: string): Promise<void> {
@@ -253,6 +339,60 @@ async function deleteVoyage(v: Summary): Promise<void> {
   say(calls.call<string>("voyageMessage", { kind: "delete", result, name: v.name }));
 }
 
+// A copy under a new id, named "<name> (copy)" made unique, with the same meta and body.
+async function duplicateVoyage(v: Summary): Promise<void> {
+  const got = await store.get(v.id);
+  if (!got) {
+    say(texts.noBody ?? "");
+    return;
+  }
+  const args: Record<string, unknown> = { from: String(v.meta.from ?? ""), to: String(v.meta.to ?? ""), name: `${v.name} (copy)`, taken: takenNames() };
+  if (typeof v.meta.etd === "number") args.etdMs = v.meta.etd;
+  const name = calls.call<{ name: string }>("voyageName", args).name;
+  const id = newId();
+  const result = await store.save(id, name, got.summary.meta, got.body);
+  await afterSave(result, name, id, false);
+}
+
+// The return leg: an imported or edited route comes back reversed as a new imported route; a
+// planned one fills the form with its stops reversed and its avoid list, and is planned.
+async function reverseVoyage(v: Summary): Promise<void> {
+  const got = await store.get(v.id);
+  if (!got) {
+    say(texts.reverseNoBody ?? "");
+    return;
+  }
+  const b = got.body;
+  const speed = typeof b.s === "number" && Number.isFinite(b.s) ? Math.min(40, Math.max(1, b.s)) : planner().speedKn;
+  if (Array.isArray(b.w)) {
+    const back = calls.call<Record<string, unknown> | null>("reverseFixed", { w: b.w, n: b.n, x: b.x, speedKn: speed, settings: settings() });
+    const route = back ? fixedRoute(back, speed) : null;
+    if (!route) {
+      say(texts.unreadable ?? "");
+      return;
+    }
+    showOpened(route, speed, planner().etdMs);
+    say(texts.reversed ?? "");
+    return;
+  }
+  const stops = b.v === 1 ? decodeStops(b.p) : null;
+  if (!stops) {
+    say(texts.unreadable ?? "");
+    return;
+  }
+  const before = planner().routes.length;
+  change((s) => {
+    s.rows = [...stops].reverse().map((p, i, all) => {
+      const row = emptyRow(/^wp:/.test(p.id) && (i === 0 || i === all.length - 1) ? "coord" : "port");
+      row.port = p;
+      return row;
+    });
+    s.avoid = textList(b.b).sort();
+  });
+  await plan();
+  if (planner().routes.length > before) say(texts.reversed ?? "");
+}
+
 // ---- the list ----
 
 let panel: HTMLElement;
@@ -261,6 +401,7 @@ let countEl: HTMLElement;
 let listEl: HTMLElement;
 let footEl: HTMLElement;
 let editing: { id: string; kind: "label" | "delete" } | null = null;
+let menuFor: string | null = null; // the row whose menu is unfolded
 
 async function loadList(): Promise<void> {
   try {
@@ -291,17 +432,41 @@ function rowFor(v: Summary): HTMLElement {
     line ? el("span", { class: "sv-line" }, line) : null,
   );
   const label = calls.call<{ label: string; room: number }>("voyageLabel", { name: v.name, from, to });
-  const labelBtn = el("button", { type: "button", class: "sv-label" }, label.label ? (texts.editLabel ?? "") : (texts.addLabel ?? ""));
-  labelBtn.addEventListener("click", () => {
-    editing = { id: v.id, kind: "label" };
+  const action = (cls: string, text: string, act: () => void) => {
+    const b = el("button", { type: "button", class: cls, role: "menuitem" }, text);
+    b.addEventListener("click", () => {
+      menuFor = null;
+      act();
+    });
+    return b;
+  };
+  const menuBtn = el(
+    "button",
+    { type: "button", class: "sv-menu-btn", title: texts.menu ?? "", "aria-label": texts.menu ?? "", "aria-haspopup": "menu", "aria-expanded": String(menuFor === v.id) },
+    "⋯",
+  );
+  menuBtn.addEventListener("click", () => {
+    menuFor = menuFor === v.id ? null : v.id;
     renderList();
   });
-  const delBtn = el("button", { type: "button", class: "sv-delete", title: texts.delete ?? "" }, texts.delete ?? "");
-  delBtn.addEventListener("click", () => {
-    editing = { id: v.id, kind: "delete" };
-    renderList();
-  });
-  const row = el("li", { class: "sv-row", "data-id": v.id }, open, info, el("div", { class: "sv-actions" }, labelBtn, delBtn));
+  const menu =
+    menuFor === v.id
+      ? el(
+          "div",
+          { class: "sv-menu", role: "menu" },
+          action("sv-label", label.label ? (texts.editLabel ?? "") : (texts.addLabel ?? ""), () => {
+            editing = { id: v.id, kind: "label" };
+            renderList();
+          }),
+          action("sv-reverse", texts.reverse ?? "", () => void reverseVoyage(v)),
+          action("sv-duplicate", texts.duplicate ?? "", () => void duplicateVoyage(v)),
+          action("sv-delete", texts.delete ?? "", () => {
+            editing = { id: v.id, kind: "delete" };
+            renderList();
+          }),
+        )
+      : null;
+  const row = el("li", { class: "sv-row", "data-id": v.id }, open, info, el("div", { class: "sv-actions" }, menuBtn, menu));
   if (editing?.id === v.id && editing.kind === "label") {
     const input = el("input", { class: "sv-label-in", placeholder: texts.labelPlaceholder ?? "", maxlength: String(label.room) });
     input.value = label.label;
@@ -398,6 +563,7 @@ function buildSaveControls(): void {
   asNew.addEventListener("click", () => void saveActive("copy"));
   changedBox = el("div", { id: "hsChanged", class: "hs-changed", hidden: true }, el("p", {}, texts.unsaved ?? ""), update, asNew);
   card.append(el("div", { class: "hs-saverow" }, saveBtn), changedBox);
+  buildFixedNote(card);
 }
 
 function renderSaveControls(s: Readonly<PlannerState>): void {
@@ -430,6 +596,7 @@ export function startVoyages(app: App): void {
   restoreSession();
   lastSeen = { id: planner().activeId, speed: planner().speedKn, etd: planner().etdMs };
   onRefresh((s) => renderSaveControls(s));
+  onRefresh((s) => renderFixedNote(s));
   onRefresh((s) => watchTimes(s));
   onRefresh(() => sessionChanged());
   installSessionWriter();

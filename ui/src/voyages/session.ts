@@ -6,7 +6,7 @@ import { fitRoute } from "../planner/chart_layers";
 import { arcticAllowed } from "../planner/routes";
 import { change, emptyRow, planner, type OpenRoute, type PlannerState, type StopRow } from "../planner/store";
 import { settings } from "../settings";
-import { compactRoute, compactStops, decodeStop, decodeStops, linkOf, readRoute, storedLink, textList } from "./codec";
+import { compactRoute, compactStops, decodeStop, decodeStops, fixedParts, fixedRoute, linkOf, readRoute, storedLink, textList } from "./codec";
 
 export const SESSION_KEY = "korvanta.session";
 export const SESSION_WRITE_DELAY_MS = 400;
@@ -19,14 +19,16 @@ function sessionStore(): Storage | null {
   }
 }
 
-function entryOf(r: OpenRoute): Record<string, unknown> | null {
-  if (r.imported || r.edit) return null; // fixed tracks are kept by saving them
+function entryOf(r: OpenRoute): Record<string, unknown> {
   const e: Record<string, unknown> = { p: compactStops(r.ports) };
-  if (r.blocked.length) e.b = r.blocked;
-  if (r.opt) e.c = 1;
+  const fixed = fixedParts(r);
+  if (!fixed) {
+    if (r.blocked.length) e.b = r.blocked;
+    if (r.opt) e.c = 1;
+  } else Object.assign(e, fixed);
   if (r.acct) {
     e.k = storedLink(r.acct);
-    e.fc = compactRoute(r.computed);
+    if (!fixed) e.fc = compactRoute(r.computed);
   }
   return e;
 }
@@ -37,7 +39,6 @@ export function sessionRecord(s: Readonly<PlannerState>): Record<string, unknown
   let active = -1;
   for (const r of s.routes) {
     const e = entryOf(r);
-    if (!e) continue;
     if (r.id === s.activeId) active = entries.length;
     entries.push(e);
   }
@@ -130,6 +131,14 @@ export function restoreSession(): void {
     const routes: OpenRoute[] = [];
     let activeIndex: number | null = null;
     (rec.vs as Record<string, unknown>[]).forEach((e, i) => {
+      const fixed = Array.isArray(e.w) ? fixedRoute(e, speed) : null;
+      if (fixed) {
+        const link = linkOf(e.k);
+        if (link) fixed.acct = link;
+        if (i === rec.a) activeIndex = routes.length;
+        routes.push(fixed);
+        return;
+      }
       const stops = decodeStops(e.p);
       if (!stops) return;
       const blocked = textList(e.b).sort();
