@@ -106,6 +106,18 @@ const oursUs = requests.map((r) => {
   return (performance.now() - t0) * 1000;
 });
 const ours = figures(oursUs);
+// Again once the page's idle-time landmark steps are done.
+let steps = 0;
+const tl = performance.now();
+while (!JSON.parse(call(JSON.stringify({ fn: "landmarkStep" }))).done) steps++;
+const landmarkMs = performance.now() - tl;
+const oursAlt = figures(
+  requests.map((r) => {
+    const t0 = performance.now();
+    JSON.parse(call(r));
+    return (performance.now() - t0) * 1000;
+  }),
+);
 
 // The router alone, without the call surface: the same program natively and in WebAssembly.
 function timing(command, commandArgs) {
@@ -122,6 +134,7 @@ const native = timing(path.join(build, "bin", "voyage_timing"), [build, pairsFil
 console.log(`${pairs.length} seeded port pairs; ms per voyage (median / p95):`);
 if (peer) console.log(`  ${PEER}, in this process:         ${ms(peer.median)} / ${ms(peer.p95)}${peer.failed ? `  (${peer.failed} without a route)` : ""}`);
 console.log(`  Korvanta WebAssembly, in this process:  ${ms(ours.median)} / ${ms(ours.p95)}  (call surface, JSON both ways; ${Math.round(oursNm)} nm in all)`);
+console.log(`  the same with landmarks:                ${ms(oursAlt.median)} / ${ms(oursAlt.p95)}  (${steps + 1} steps, ${Math.round(landmarkMs)} ms in all)`);
 console.log(`  Korvanta WebAssembly router:            ${ms(wasm.voyage_median_us)} / ${ms(wasm.voyage_p95_us)}  node-to-node search ${ms(wasm.search_median_us)} / ${ms(wasm.search_p95_us)}`);
 console.log(`  Korvanta native router:                 ${ms(native.voyage_median_us)} / ${ms(native.voyage_p95_us)}  node-to-node search ${ms(native.search_median_us)} / ${ms(native.search_p95_us)}`);
-if (peer) console.log(`  ratio, peer median / ours in this process: ${(peer.median / ours.median).toFixed(1)}×`);
+if (peer) console.log(`  ratio, peer median / ours in this process: ${(peer.median / ours.median).toFixed(1)}× (with landmarks ${(peer.median / oursAlt.median).toFixed(1)}×)`);
