@@ -32,6 +32,12 @@ inline std::string& dataRoot() {
   return root;
 }
 
+// A port as the planner routes it: at the end of its sea lanes when they stop short of it.
+inline engine::RouteStop portStop(const voyage::Port& port) {
+  const geo::LatLon at = port.laneEnd ? *port.laneEnd : geo::LatLon{port.lat, port.lon};
+  return {port.id, at.lat, at.lon, port.node};
+}
+
 // A data-build file's bytes; empty when it cannot be read.
 inline std::string readDataText(const char* name) {
   std::ifstream in(dataRoot() + "/data/" + name, std::ios::binary);
@@ -66,9 +72,8 @@ inline PlannedVoyage planRotterdamSingapore() {
   engine::VoyageQuery q;
   for (const char* locode : {"NLRTM", "SGSIN"}) {
     const voyage::Port& port = *p.list.find(locode);
-    const geo::LatLon at = port.laneEnd ? *port.laneEnd : geo::LatLon{port.lat, port.lon};
-    q.stops.push_back({port.id, at.lat, at.lon, port.node});
-    x.input.stops.push_back({at, port.name, false});
+    q.stops.push_back(portStop(port));
+    x.input.stops.push_back({{q.stops.back().lat, q.stops.back().lon}, port.name, false});
   }
   const engine::VoyageAnswer a = router.voyage(q);
   if (!a.route) return x;

@@ -46,10 +46,7 @@ Data* data() {
   return &d;
 }
 
-engine::RouteStop portStop(const voyage::Port& p) {
-  const geo::LatLon at = p.laneEnd ? *p.laneEnd : geo::LatLon{p.lat, p.lon};
-  return {p.id, at.lat, at.lon, p.node};
-}
+using bench::portStop;
 
 engine::RouteStop portStop(const char* locode) { return portStop(*data()->ports->find(locode)); }
 

@@ -100,24 +100,21 @@ const request = ([a, b]) => JSON.stringify({ fn: "voyage", stops: [stopOf(a), st
 const requests = pairs.map(request);
 let oursNm = 0;
 for (const r of requests) oursNm += JSON.parse(call(r))?.totalNm ?? 0;  // one untimed pass
-const oursUs = requests.map((r) => {
-  const t0 = performance.now();
-  JSON.parse(call(r));
-  return (performance.now() - t0) * 1000;
-});
-const ours = figures(oursUs);
+const timeRequests = () =>
+  figures(
+    requests.map((r) => {
+      const t0 = performance.now();
+      JSON.parse(call(r));
+      return (performance.now() - t0) * 1000;
+    }),
+  );
+const ours = timeRequests();
 // Again once the page's idle-time landmark steps are done.
 let steps = 0;
 const tl = performance.now();
 while (!JSON.parse(call(JSON.stringify({ fn: "landmarkStep" }))).done) steps++;
 const landmarkMs = performance.now() - tl;
-const oursAlt = figures(
-  requests.map((r) => {
-    const t0 = performance.now();
-    JSON.parse(call(r));
-    return (performance.now() - t0) * 1000;
-  }),
-);
+const oursAlt = timeRequests();
 
 // The router alone, without the call surface: the same program natively and in WebAssembly.
 function timing(command, commandArgs) {

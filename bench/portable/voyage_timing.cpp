@@ -31,11 +31,6 @@ Figures figures(std::vector<double> us) {
   return {us[us.size() / 2], us[us.size() * 95 / 100]};
 }
 
-engine::RouteStop portStop(const voyage::Port& p) {
-  const geo::LatLon at = p.laneEnd ? *p.laneEnd : geo::LatLon{p.lat, p.lon};
-  return {p.id, at.lat, at.lon, p.node};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,7 +67,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> blocked = {"Northeast Passage", "Northwest Passage"};
   const auto voyage = [&](const voyage::Port& a, const voyage::Port& b) {
     engine::VoyageQuery q;
-    q.stops = {portStop(a), portStop(b)};
+    q.stops = {bench::portStop(a), bench::portStop(b)};
     q.blocked = blocked;
     q.withHours = true;
     q.speedKn = 14;

@@ -75,6 +75,16 @@ void addJoin(std::vector<NodeJoin>& joins, std::int32_t node, double nm) {
   joins.push_back({node, nm});
 }
 
+// The nodes from a start to `last`, following `prev` (kNoNode at a start). Costs fall strictly
+// along predecessors, so the walk ends; the bound of `limit` nodes guards the invariant.
+template <class Prev>
+std::vector<int> walkBack(int last, int limit, Prev prev) {
+  std::vector<int> path;
+  for (int n = last; n != kNoNode && path.size() <= static_cast<std::size_t>(limit); n = prev(n)) path.push_back(n);
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
 double joinOf(const std::vector<NodeJoin>& joins, std::int32_t node) {
   for (const NodeJoin& j : joins) {
     if (j.node == node) return j.nm;
@@ -394,21 +404,12 @@ std::optional<double> LaneGraph::settledNm(int src, int dst) const {
 }
 
 std::vector<int> LaneGraph::settledPath(int dst) const {
-  std::vector<int> path;
-  for (int n = dst; n != kNoNode && path.size() <= static_cast<std::size_t>(nodeCount_); n = tree_.prev[n]) path.push_back(n);
-  std::reverse(path.begin(), path.end());
-  return path;
+  return walkBack(dst, nodeCount_, [this](int n) { return tree_.prev[static_cast<std::size_t>(n)]; });
 }
 
 std::vector<int> LaneGraph::pathTo(int last) const {
-  std::vector<int> path;
-  if (last < 0 || last > nodeCount_ || scratch_[last].costStamp != generation_) return path;
-  // Costs fall strictly along predecessors, so the walk ends; the bound guards the invariant.
-  for (int n = last; n != kNoNode && path.size() <= static_cast<std::size_t>(nodeCount_); n = scratch_[n].prev) {
-    path.push_back(n);
-  }
-  std::reverse(path.begin(), path.end());
-  return path;
+  if (last < 0 || last > nodeCount_ || scratch_[last].costStamp != generation_) return {};
+  return walkBack(last, nodeCount_, [this](int n) { return scratch_[n].prev; });
 }
 
 std::vector<std::string> LaneGraph::idsOf(const std::vector<int>& nodes) const {

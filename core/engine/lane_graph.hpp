@@ -264,7 +264,6 @@ class LaneGraph {
   // search runs as usual. Costs add up along the same paths, so the answers are those of a
   // search of their own (a tie between equally long paths may be taken the other way).
   void settleFrom(int src, std::span<const int> until = {});
-  void dropSettled() { tree_.src = kNoNode; }
   // Lower bounds from landmarks (see graph_search.cpp) for every later search: worth their
   // preparation (a few hundred ms) only before many searches.
   void prepareLandmarks();
