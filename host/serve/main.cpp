@@ -1,7 +1,7 @@
 // korvanta-serve: the page and the host's commands over loopback HTTP, for driving the real page
 // in a browser under test.
 //
-//   korvanta-serve [--install DIR]
+//   korvanta-serve [--install DIR] [--services ORIGIN --trust CERT.pem]
 //
 // Binds 127.0.0.1 on a port the system picks, makes a secret for the run and prints the page's
 // address with the secret ("http://127.0.0.1:PORT/?key=SECRET") as the first line on standard
@@ -22,12 +22,16 @@
 // The settings folder is the desktop's (XDG_CONFIG_HOME, else ~/.config); the install folder
 // (data sets, bridge lock) is the executable's unless --install names one. Addresses the page
 // asks to open are written to standard error, never opened; a save is written to the folder
-// save_export proposes.
+// save_export proposes. --services points both online services (account and weather) at one
+// https origin, typically korvanta-services on loopback, and --trust names the PEM certificate to
+// trust for it instead of the system's roots; the desktop's own addresses are fixed at build time.
 #include <httplib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -198,8 +202,25 @@ bool isJsonMediaType(std::string_view type) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: korvanta-serve [--install DIR]\n");
+  std::fprintf(stderr, "usage: korvanta-serve [--install DIR] [--services ORIGIN --trust CERT.pem]\n");
   return 2;
+}
+
+bool isHttpsOrigin(std::string_view url) {
+  constexpr std::string_view kScheme = "https://";
+  if (url.substr(0, kScheme.size()) != kScheme || url.size() == kScheme.size()) return false;
+  for (const char c : url.substr(kScheme.size())) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                    c == '-' || c == ':' || c == '[' || c == ']';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> readWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -208,13 +229,31 @@ int usage() {
 int main(int argc, char** argv) {
   using namespace korvanta::host;
   std::optional<std::filesystem::path> installArg;
+  ServiceSetup setup;
+  std::optional<std::filesystem::path> trustArg;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--install" && i + 1 < argc) {
       installArg = std::filesystem::absolute(argv[++i]);
+    } else if (a == "--services" && i + 1 < argc) {
+      setup.authBase = setup.wxBase = argv[++i];
+      if (!isHttpsOrigin(setup.authBase)) {
+        std::fprintf(stderr, "korvanta-serve: --services needs an https origin without a path\n");
+        return 2;
+      }
+    } else if (a == "--trust" && i + 1 < argc) {
+      trustArg = argv[++i];
     } else {
       return usage();
     }
+  }
+  if (trustArg) {
+    auto pem = readWhole(*trustArg);
+    if (!pem || pem->find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+      std::fprintf(stderr, "korvanta-serve: %s holds no PEM certificate\n", trustArg->c_str());
+      return 2;
+    }
+    setup.trustedCertificates = std::move(*pem);
   }
 
   const AppContext context = buildAppContext(pageAssets());
@@ -270,7 +309,7 @@ int main(int argc, char** argv) {
     }
     const PageMessage read = readPageMessage(req.body);
     const Json& message = read.message;
-    HostServices services{dirs, install, saveDialog, urlOpener};
+    HostServices services{dirs, install, saveDialog, urlOpener, setup};
     Outcome outcome;
     if (!read.error.empty()) {
       outcome = Outcome::failure(read.error);

@@ -46,8 +46,8 @@ export function expect(ok, what) {
 
 // Starts korvanta-serve with scratch folders; resolves to {url, proc, stderr()} once the first
 // line (the page address with its secret) is out.
-function startServer(serve, home, install) {
-  const proc = spawn(serve, ["--install", install], {
+function startServer(serve, home, install, extraArgs = []) {
+  const proc = spawn(serve, ["--install", install, ...extraArgs], {
     env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config"), XDG_DATA_HOME: join(home, ".local/share") },
     stdio: ["ignore", "pipe", "pipe"],
   });
@@ -79,6 +79,10 @@ async function main() {
     mkdirSync(join(home, ".config"), { recursive: true });
     const cleanup = [];
     const t = {
+      // Run at the end of the case, last added first.
+      onCleanup(f) {
+        cleanup.push(f);
+      },
       out: o.out,
       work,
       home,
@@ -96,9 +100,10 @@ async function main() {
       readSetting() {
         return existsSync(this.settingsFile) ? JSON.parse(readFileSync(this.settingsFile, "utf8")) : null;
       },
-      // Starts the server and opens the page (query appended to the address); returns the page.
-      async open({ query = "", wait = "ready" } = {}) {
-        const server = await startServer(o.serve, home, install);
+      // Starts the server and opens the page (query appended to the address; serveArgs added to
+      // korvanta-serve's command line); returns the page.
+      async open({ query = "", wait = "ready", serveArgs = [] } = {}) {
+        const server = await startServer(o.serve, home, install, serveArgs);
         cleanup.push(() => server.proc.kill());
         const context = await browser.newContext({ viewport: { width: 1280, height: 820 } });
         cleanup.push(() => context.close());

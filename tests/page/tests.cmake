@@ -8,16 +8,30 @@ if(TARGET korvanta-serve AND KORVANTA_PAGE)
   file(GLOB KORVANTA_PAGE_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.test.mjs)
   foreach(test_file ${KORVANTA_PAGE_TESTS})
     get_filename_component(name ${test_file} NAME_WE)
+    if(name STREQUAL "account" AND NOT TARGET korvanta-services)
+      continue()  # runs the page against our account service
+    endif()
     add_test(NAME page.${name}
              COMMAND ${KORVANTA_NODE} ${CMAKE_CURRENT_LIST_DIR}/harness.mjs --serve $<TARGET_FILE:korvanta-serve>
                      --data-root ${KORVANTA_DATA_ROOT} --out ${CMAKE_BINARY_DIR}/page-tests ${test_file})
-    # The planner test runs several voyages in one browser: about 200 s on 2 busy cores.
-    set_tests_properties(page.${name} PROPERTIES TIMEOUT 600 RESOURCE_LOCK browser)
+    # The planner test runs several voyages in one browser: about 200 s on 2 busy cores. Each file
+    # has its own server, browser and output folder, so two files may run side by side; a high cost
+    # starts the browser tests first, so the short native tests fill the other core meanwhile.
+    set_tests_properties(page.${name} PROPERTIES TIMEOUT 600 COST 100)
   endforeach()
+  # The account test runs our own account service beside the page.
+  if(TEST page.account)
+    set_tests_properties(page.account PROPERTIES ENVIRONMENT "KORVANTA_SERVICES=$<TARGET_FILE:korvanta-services>")
+  endif()
   # Saved voyages reload the page many times: about 600 s while the rest of the suite runs.
   if(TEST page.voyages)
-    set_tests_properties(page.voyages PROPERTIES TIMEOUT 900)
+    set_tests_properties(page.voyages PROPERTIES TIMEOUT 900 COST 400)
   endif()
+  foreach(long page.planner page.editor page.startup)
+    if(TEST ${long})
+      set_tests_properties(${long} PROPERTIES COST 200)
+    endif()
+  endforeach()
 endif()
 
 # The page's pure helpers under Node, and its strict type check.
