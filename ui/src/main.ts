@@ -1,6 +1,7 @@
 // The page's main routine: platform adapter, settings, data loads, chart, engine, ports, then
 // the start-up screen goes. A fatal failure leaves the start-up screen in its failed state with
 // "Retry"; the sea mask and the traffic-lane index are not fatal.
+import { ensureCoastline, setCoastlineLoader, type App } from "./app";
 import { startRouteing } from "./routeing";
 import {
   addDetailedLand,
@@ -81,23 +82,6 @@ function mark(name: string): void {
 function whenIdle(work: () => void, timeoutMs: number, fallbackMs: number): void {
   if ("requestIdleCallback" in window) window.requestIdleCallback(() => work(), { timeout: timeoutMs });
   else setTimeout(work, fallbackMs);
-}
-
-let coastline: () => void = () => {};
-
-// Reads the coastline into the core now unless that has been done.
-export function ensureCoastline(): void {
-  coastline();
-}
-
-// What the rest of the page reaches after start-up.
-export interface App {
-  platform: Platform;
-  core: Core;
-  map: ReturnType<typeof createChart>;
-  graph: { nodes: number; edges: number; passages: string[] };
-  portCount: number;
-  portPlaceholder: string;
 }
 
 async function main(): Promise<void> {
@@ -259,8 +243,10 @@ async function main(): Promise<void> {
   addDetailedLand(map, platform.assetUrl("land.geojson"));
   // The coastline for the position check: read in an idle moment after start-up (about a second
   // of work), or at once by the first check that needs it.
-  coastline = () => {
-    coastline = () => {};
+  let coastlineRead = false;
+  setCoastlineLoader(() => {
+    if (coastlineRead) return;
+    coastlineRead = true;
     try {
       const t0 = performance.now();
       core.load("land", land);
@@ -269,7 +255,7 @@ async function main(): Promise<void> {
       console.error("coastline", e);
     }
     land = new Uint8Array(0);
-  };
+  });
   whenIdle(() => ensureCoastline(), 10000, 3000);
   // The lane searches' landmark bounds (a few times faster searches): one search of the whole
   // graph per idle moment, 25 in all.

@@ -1,6 +1,6 @@
 // Side panels over the planner's state: chokepoints (passage avoidance) with the passage locks on
 // the chart, current optimisation, and the settings panel behind the gear button.
-import type { App } from "../main";
+import type { App } from "../app";
 import { optActive } from "../planner/routes";
 import { activeRoute, onRefresh, refresh, type PlannerState } from "../planner/store";
 import { setSetting, settings } from "../settings";

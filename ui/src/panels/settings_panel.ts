@@ -4,7 +4,7 @@
 // shows what was kept.
 import { ATTRIBUTION } from "../chart";
 import { KORVANTA_VERSION } from "../config";
-import type { App } from "../main";
+import type { App } from "../app";
 import { renderInternetTab } from "../net/internet_tab";
 import { knownNewVersion } from "../net/version_notice";
 import { recomputeActive } from "../planner";

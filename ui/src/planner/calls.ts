@@ -1,6 +1,6 @@
 // Typed wrappers over the core's planner functions. The rules and every text live in the core;
 // these only shape the arguments and answers for the page.
-import type { App } from "../main";
+import type { App } from "../app";
 import { settings } from "../settings";
 import type { ComputedRoute, LatLon, LonLat, Stop } from "./store";
 

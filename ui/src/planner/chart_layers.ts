@@ -5,9 +5,8 @@
 import * as maplibregl from "maplibre-gl";
 import type { GeoJSONSource, Map as ChartMap } from "maplibre-gl";
 import { prefersReducedMotion } from "../ui/dialog";
-import type { Derived } from "./routes";
 import * as calls from "./calls";
-import type { ComputedRoute, LonLat, PlannerState, Stop } from "./store";
+import type { ComputedRoute, Derived, LonLat, PlannerState, Stop } from "./store";
 
 export const ROLE_COLOURS = { departure: "#1faa5f", via: "#f5c518", arrival: "#e5484d" } as const;
 const ROUTE_COLOUR = "#e8590c";

@@ -2,7 +2,7 @@
 // leg under the pointer, a stop point ("legpts") moves that stop. While dragging, the re-routed
 // stretch is previewed into "routes-alt" and the card "hsPreview" shows the new total.
 import type { MapLayerMouseEvent, MapMouseEvent } from "maplibre-gl";
-import type { App } from "../main";
+import type { App } from "../app";
 import * as calls from "./calls";
 import { setAltLine } from "./chart_layers";
 import { arcticAllowed, current, optActive, peek, replaceStops } from "./routes";

@@ -5,7 +5,7 @@
 // in the planner's store (`PlannerState.editor`, `OpenRoute.edit`) and the views re-derive from it.
 import type { GeoJSONSource, LayerSpecification, Map as ChartMap, MapLayerMouseEvent, MapMouseEvent } from "maplibre-gl";
 import { CoreError } from "../core";
-import type { App } from "../main";
+import type { App } from "../app";
 import { settings } from "../settings";
 import { el } from "../ui/dialog";
 import { notify } from "../ui/notice";

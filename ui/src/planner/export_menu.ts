@@ -1,7 +1,7 @@
 // The route export menu: a drop-down from the export button ("exportBtn") on the summary card,
 // one item per route format the core writes, grouped as the core lists them. Choosing one has the
 // core build the file (export track, fitting, writer) and hands it to the platform's save.
-import type { App } from "../main";
+import type { App } from "../app";
 import { bytesFromBase64 } from "../platform";
 import { settings } from "../settings";
 import { el } from "../ui/dialog";

@@ -2,7 +2,7 @@
 // via rows, reorder by the grip, clear, chart picks, port clicks on the chart, "Go", and the
 // first-run card with the ready voyages.
 import type { MapLayerMouseEvent, MapMouseEvent } from "maplibre-gl";
-import { ensureCoastline } from "../main";
+import { ensureCoastline } from "../app";
 import { settings } from "../settings";
 import { el } from "../ui/dialog";
 import * as calls from "./calls";

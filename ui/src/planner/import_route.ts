@@ -2,7 +2,7 @@
 // recognises and reads the file ("importRoute"); the route opens as an imported, fixed track: the
 // file's waypoints joined by straight legs, never re-routed. Failures show the core's sentence.
 import { CoreError } from "../core";
-import type { App } from "../main";
+import type { App } from "../app";
 import { settings } from "../settings";
 import { call } from "./calls";
 import { fitRoute } from "./chart_layers";

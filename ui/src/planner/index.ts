@@ -1,6 +1,6 @@
 // The planner page: stop form, planning, route tabs, summary card and the route on the chart.
 // The state is held once (store.ts); every view below is re-derived from it in one refresh step.
-import type { App } from "../main";
+import type { App } from "../app";
 import { settings } from "../settings";
 import { bindCalls, tagPoints } from "./calls";
 import { drawChart, drawTags, hasAltLine, installLayers } from "./chart_layers";

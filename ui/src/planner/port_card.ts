@@ -3,7 +3,7 @@
 // that set the stop, the lane and draft messages and the planning footer.
 import * as maplibregl from "maplibre-gl";
 import type { MapLayerMouseEvent } from "maplibre-gl";
-import type { App } from "../main";
+import type { App } from "../app";
 import { el } from "../ui/dialog";
 import * as calls from "./calls";
 import { addStopToForm, stopForFacility, stopForPort } from "./form";

@@ -2,7 +2,7 @@
 // recompute of the active route, select, close, and what the views derive from the state in each
 // refresh: the displayed route (with its non-optimised twin) and the preview of the form's stops.
 import { CoreError } from "../core";
-import type { App } from "../main";
+import type { App } from "../app";
 import { setSetting, settings } from "../settings";
 import * as calls from "./calls";
 import { animateNewRoute, bringIntoView, fitRoute, setAltLine } from "./chart_layers";
@@ -13,6 +13,8 @@ import {
   planner,
   refresh,
   type ComputedRoute,
+  type Derived,
+  type Displayed,
   type OpenRoute,
   type PlannerState,
   type Stop,
@@ -102,21 +104,6 @@ function failureText(e: unknown): string {
 }
 
 // ---- Derived views ----
-
-export interface Displayed {
-  route: OpenRoute;
-  computed: ComputedRoute;
-  stops: Stop[];
-  variant: "opt" | "cur";
-  twin: ComputedRoute | null; // the non-optimised route of a shown pair
-}
-
-export interface Derived {
-  displayed: Displayed | null;
-  preview: ComputedRoute | null; // the route of the form's stops (the displayed one when equal)
-  formMatchesDisplayed: boolean;
-  legNm: Map<number, number>; // row index → distance of the leg that ends at it
-}
 
 let derived: Derived = { displayed: null, preview: null, formMatchesDisplayed: false, legNm: new Map() };
 

@@ -1,7 +1,7 @@
 // The planner's state, held once: the stop rows of the form, the open routes, the active route
 // and the shared voyage options. Every change goes through `change`, which ends in the single
 // refresh step: each view registered with `onRefresh` re-derives what it shows from the state.
-import type { App } from "../main";
+import type { App } from "../app";
 
 export type LatLon = [number, number];
 export type LonLat = [number, number];
@@ -193,4 +193,20 @@ export function activeRoute(s: Readonly<PlannerState>): OpenRoute | null {
 // The filled rows' stops, in order.
 export function formStops(s: Readonly<PlannerState>): Stop[] {
   return s.rows.flatMap((r) => (r.port ? [r.port] : []));
+}
+
+// The views derived from the state (routes.ts keeps the current one).
+export interface Displayed {
+  route: OpenRoute;
+  computed: ComputedRoute;
+  stops: Stop[];
+  variant: "opt" | "cur";
+  twin: ComputedRoute | null; // the non-optimised route of a shown pair
+}
+
+export interface Derived {
+  displayed: Displayed | null;
+  preview: ComputedRoute | null; // the route of the form's stops (the displayed one when equal)
+  formMatchesDisplayed: boolean;
+  legNm: Map<number, number>; // row index → distance of the leg that ends at it
 }

@@ -4,8 +4,8 @@
 import { settings } from "../settings";
 import { el, prefersReducedMotion } from "../ui/dialog";
 import * as calls from "./calls";
-import { closeRoute, current, optActive, recomputeActive, selectRoute, type Displayed } from "./routes";
-import { change, formStops, planner, type OpenRoute, type PlannerState, type Stop } from "./store";
+import { closeRoute, current, optActive, recomputeActive, selectRoute } from "./routes";
+import { change, formStops, planner, type Displayed, type OpenRoute, type PlannerState, type Stop } from "./store";
 
 const COUNT_MS = 600;
 const HOUR_MS = 3_600_000;

@@ -2,7 +2,7 @@
 // the account), the "Saved voyages" list with its actions, the summary card's save button and
 // unsaved-changes panel, automatic saving after a speed or ETD change, the outbox timer and the
 // session record. Rules and texts come from the core.
-import type { App } from "../main";
+import type { App } from "../app";
 import * as calls from "../planner/calls";
 import { fitRoute, setAltLine } from "../planner/chart_layers";
 import { arcticAllowed, plan, selectRoute } from "../planner/routes";

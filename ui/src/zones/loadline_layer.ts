@@ -4,7 +4,7 @@
 // empty and is tried again the next time the layer is needed.
 import * as maplibregl from "maplibre-gl";
 import type { GeoJSONSource } from "maplibre-gl";
-import type { App } from "../main";
+import type { App } from "../app";
 import { call } from "../planner/calls";
 import { onRefresh, type PlannerState } from "../planner/store";
 import { settings } from "../settings";

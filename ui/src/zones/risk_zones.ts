@@ -5,7 +5,7 @@
 // 2.5 s after start in idle time, or at once when a category is first shown.
 import * as maplibregl from "maplibre-gl";
 import type { FilterSpecification, GeoJSONSource } from "maplibre-gl";
-import type { App } from "../main";
+import type { App } from "../app";
 import { panelHost } from "../panels";
 import { call, unit } from "../planner/calls";
 import { activeRoute, onRefresh, refresh, type OpenRoute, type PlannerState } from "../planner/store";
