@@ -43,8 +43,9 @@
 // |                      |  exported waypoint for waypoint)                 |                                         |
 // | "exportZoneSummary"  | as "exportRoute" without format                  | text: what the zone and change-over     |
 // |                      |                                                  |  settings add to this route             |
-// | "editConvert"        | {coords, stops, speedKn, etdMs?, settings?}      | {wpts: [EditWaypoint], orig: Origin}    |
-// |                      |  (as "exportRoute")                              |  | {error: "This route can't be edited  |
+// | "editConvert"        | {coords, stops, speedKn, etdMs?, settings?,      | {wpts: [EditWaypoint], orig: Origin}    |
+// |                      |  tolNm? (thinning, else rtz.tolNm)} (as          |  | {error: "This route can't be edited  |
+// |                      |  "exportRoute")                                  |                                         |
 // |                      |                                                  |  here"}                                 |
 // | "editChecks"         | {wpts: [EditWaypoint], orig?: Origin, etdMs?,    | [Check] (editor_json.hpp), with the     |
 // |                      |  xtdNm? (rtz.xtdNm, 2)}                          |  session's coastline and lane room      |
@@ -56,7 +57,8 @@
 // |                      |                                                  |  [{leg, text, at, rotate, minZoom}],    |
 // |                      |                                                  |  pts: [[lon, lat]], track: Route,       |
 // |                      |                                                  |  changes? (with orig), checks?, status?}|
-// |                      |                                                  |  drag: only {legs, arcs, pts, totalNm}  |
+// |                      |  at? (the dragged waypoint)                      |  drag: only {legs, arcs, pts, totalNm,  |
+// |                      |                                                  |  readout?: [line] with at}              |
 // | "editOp"             | {op, wpts, settings?, speedKn?, …}: op "move"    | {wpts, label, message} | {error}: the   |
 // |                      |  {i, lat, lon}, "nudge" {i, north, east, big},   |  refusal, the list unchanged;           |
 // |                      |  "insert" {i, lat, lon}, "insertMid" {leg},      |  "pasteTarget" → {label, at};           |
@@ -578,7 +580,10 @@ json exportRouteFn(State& s, const json& a) {
 }
 
 json editConvertFn(State& s, const json& a) {
-  const editor::Conversion c = editor::convertPlannedRoute(exportInput(s, a));
+  exchange::ExportInput in = exportInput(s, a);
+  // The detail slider re-thins at a tolerance of its own.
+  if (const std::optional<double> tol = args::optionalNumber(a, "tolNm"); tol && *tol > 0) in.settings.rtz.tolNm = *tol;
+  const editor::Conversion c = editor::convertPlannedRoute(in);
   if (!c.error.empty()) return errorAnswer(c.error);
   return {{"wpts", waypointsJson(c.wps)}, {"orig", originJson(c.origin)}};
 }
@@ -639,7 +644,10 @@ json editViewFn(State& s, const json& a) {
   if (args::flag(a, "drag")) {
     double totalNm = 0;
     for (std::size_t i = 1; i < wps.size(); ++i) totalNm += editor::legNm(wps, i);
-    return {{"legs", std::move(legs)}, {"arcs", std::move(arcs)}, {"pts", std::move(pts)}, {"totalNm", totalNm}};
+    json out = {{"legs", std::move(legs)}, {"arcs", std::move(arcs)}, {"pts", std::move(pts)}, {"totalNm", totalNm}};
+    if (const std::optional<double> at = args::optionalNumber(a, "at"); at && *at >= 0 && *at < static_cast<double>(wps.size()))
+      out["readout"] = editor::dragReadout(wps, static_cast<std::size_t>(*at), unit);
+    return out;
   }
   json rows = json::array();
   const std::optional<std::int64_t> etd = etdArg(a);

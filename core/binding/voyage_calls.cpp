@@ -43,6 +43,9 @@
 // |                  |                                                         |  (the arguments of the session "voyage") |
 // | "signature"      | {stops, blocked?, optimise?, month?, speedKn?,          | text: the cache key of the stop list     |
 // |                  |  allowArctic?}                                          |                                          |
+// | "editPanelTexts" | {}                                                      | {key: text} of the waypoint editor       |
+// | "editDetail"     | {tolNm?, count?}                                        | {steps: [nm], start: step index,         |
+// |                  |                                                         |  count?: "<n> waypoint(s)"}              |
 // | "sameStops"      | {a: [Stop], b: [Stop]}                                  | bool (same node and position to 4 dp)    |
 // | "straightRoute"  | {points: [[lat, lon]], speedKn?}                        | Route | null (fewer than two points)     |
 // | "splitLeg"       | {stops: [Stop | [lat, lon]], lat, lon}                  | leg index | null                         |
@@ -63,6 +66,7 @@
 #include <vector>
 
 #include "binding/json_args.hpp"
+#include "editor/edit_commands.hpp"
 #include "engine/passage_avoidance.hpp"
 #include "geo/coord_text.hpp"
 #include "voyage/facilities.hpp"
@@ -462,6 +466,17 @@ json tagPointsFn(const json& a) {
 const std::unordered_map<std::string_view, Handler>& table() {
   static const std::unordered_map<std::string_view, Handler> handlers = {
       {"durationText", [](const json& a) { return json(voyage::durationText(number(a, "hours"))); }},
+      {"editPanelTexts", [](const json&) { return editor::panelTexts(); }},
+      {"editDetail",
+       [](const json& a) {
+         const std::optional<double> tol = args::optionalNumber(a, "tolNm");
+         const std::optional<double> count = args::optionalNumber(a, "count");
+         json steps = json::array();
+         for (const double t : editor::kDetailStepsNm) steps.push_back(t);
+         json out = {{"steps", std::move(steps)}, {"start", editor::detailStep(tol.value_or(1))}};
+         if (count && *count >= 0) out["count"] = editor::waypointCount(static_cast<std::size_t>(*count));
+         return out;
+       }},
       {"shortHoursText", [](const json& a) { return json(voyage::shortHoursText(number(a, "hours"))); }},
       {"routeTiming", routeTimingFn},
       {"speedText",

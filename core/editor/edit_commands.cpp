@@ -1,6 +1,7 @@
 #include "editor/edit_commands.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
@@ -511,6 +512,103 @@ std::string statusLine(std::span<const Check> checks, bool landReady) {
   std::size_t bad = 0;
   for (const Check& c : checks) bad += c.severity == Severity::Bad ? 1 : 0;
   return fmt::format("{} \u00b7 {} to look at", plural(bad, "problem", "problems"), checks.size() - bad);
+}
+
+std::vector<std::string> dragReadout(std::span<const EditWaypoint> wps, std::size_t i, geo::DistanceUnit unit) {
+  std::vector<std::string> lines;
+  if (i >= wps.size()) return lines;
+  const auto course = [&](std::size_t leg) {
+    const double c = geo::legCourse(wps[leg - 1].pos(), wps[leg].pos(), wps[leg].gc);
+    return fmt::format("{:03}\u00b0 \u00b7 {}", static_cast<int>(std::lround(c)) % 360, distanceShort(legNm(wps, leg), unit));
+  };
+  lines.push_back(displayName(wps, i) + " \u00b7 " + geo::formatDM(wps[i].lat, wps[i].lon));
+  if (i > 0) lines.push_back("In " + course(i));
+  if (i + 1 < wps.size()) lines.push_back("Out " + course(i + 1));
+  double total = 0;
+  for (std::size_t leg = 1; leg < wps.size(); ++leg) total += legNm(wps, leg);
+  lines.push_back("\u2192 " + geo::distanceText(total, unit) + " total");
+  return lines;
+}
+
+std::size_t detailStep(double tolNm) {
+  // Tolerances run from the largest down; the slider starts at the last one not below tolNm.
+  std::size_t step = 0;
+  for (std::size_t k = 0; k < std::size(kDetailStepsNm); ++k)
+    if (kDetailStepsNm[k] >= tolNm - 1e-9) step = k;
+  return step;
+}
+
+std::string waypointCount(std::size_t n) { return fmt::format("{} waypoint{}", n, n == 1 ? "" : "s"); }
+
+nlohmann::json panelTexts() {
+  return nlohmann::json{
+      {"title", "Edit waypoints"},
+      {"editing", "Editing waypoints"},
+      {"editedTag", "Edited \u00b7 {n} waypoints"},
+      {"loadFailed", "The waypoint editor could not load. Check the connection and try again."},
+      {"revertPlan", "Back to Korvanta's route"},
+      {"revertFile", "Back to the file as opened"},
+      {"revertedPlan", "Back to Korvanta's route"},
+      {"revertedFile", "Back to the route file as opened"},
+      {"revertAsk", "{what}? Your changes to these waypoints will be lost."},
+      {"keepEditing", "Keep editing"},
+      {"replanFailed", "Korvanta could not route this voyage again"},
+      {"laneFailed", "The sea-lane route could not be found. Check the connection and try again."},
+      {"undo", "Undo"},
+      {"redo", "Redo"},
+      {"done", "Done"},
+      {"select", "Select"},
+      {"selecting", "Selecting"},
+      {"showOriginal", "Show original"},
+      {"reverse", "Reverse"},
+      {"routeLeg", "Route the leg on sea lanes"},
+      {"routeLegTo", "Route the leg to {wp} on sea lanes"},
+      {"addNext", "Add next waypoint"},
+      {"addPrior", "Add prior waypoint"},
+      {"delete", "Delete"},
+      {"autoRoute", "Auto-route"},
+      {"name", "Name"},
+      {"speed", "Speed"},
+      {"xtd", "XTD"},
+      {"xtdPort", "XTD port"},
+      {"xtdStbd", "XTD starboard"},
+      {"xtdLinked", "Same both sides. Press to set port and starboard apart."},
+      {"xtdApart", "Port and starboard apart. Press to set both sides the same."},
+      {"radius", "Turn radius"},
+      {"eta", "ETA (UTC)"},
+      {"unlockEta", "Unlock ETA"},
+      {"positionLocked", "Position locked"},
+      {"speedLocked", "Speed locked"},
+      {"greatCircleLeg", "Great circle leg"},
+      {"greatCircleLegs", "Great circle legs"},
+      {"pastePlaceholder", "Paste positions, one on each line"},
+      {"insert", "Insert"},
+      {"replaceAll", "Replace all waypoints"},
+      {"colNum", "#"},
+      {"colName", "Name"},
+      {"colLeg", "Leg"},
+      {"colTime", "Time"},
+      {"menuEdit", "Edit this waypoint"},
+      {"menuAddBefore", "Add a waypoint before"},
+      {"menuAddAfter", "Add a waypoint after"},
+      {"menuRouteNext", "Route the next leg on sea lanes"},
+      {"menuLock", "Lock position"},
+      {"menuUnlock", "Unlock position"},
+      {"menuAddHere", "Add a waypoint here"},
+      {"menuRouteLeg", "Route this leg on sea lanes"},
+      {"detail", "Route detail"},
+      {"fewer", "Fewer"},
+      {"more", "More"},
+      {"detailOff", "Fewer / More works on Korvanta's own route. Undo your changes, or start over."},
+      {"detailFailed", "The route could not be redrawn at that detail."},
+      // Tips, shown one at a time until the user has done what each says (bits of
+      // "korvanta.wpeLearned": 1 moved, 2 added, 4 context menu, 8 several selected).
+      {"tipMove", "Drag a waypoint on the chart to move it."},
+      {"tipAdd", "Click a leg to add a waypoint there, or drag the leg."},
+      {"tipMenu", "Right-click a waypoint or a leg for more (a long press on touch)."},
+      {"tipSelect", "Ctrl-click or Shift-click waypoints to change several at once."},
+      {"tipClose", "Got it"},
+  };
 }
 
 }  // namespace korvanta::editor

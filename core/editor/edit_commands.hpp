@@ -3,6 +3,8 @@
 // the list alone. Also the waypoint list as the editor panel and the chart show it.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -119,5 +121,20 @@ std::string statusLine(std::span<const Check> checks, bool landReady);
 
 // "<d> <Mon> <HH>:<MM> UTC".
 std::string utcShort(std::int64_t ms);
+
+// What the pointer readout shows while waypoint i is dragged: "<name> · <position>", then
+// "In <course> · <distance>" (not on the first), "Out <course> · <distance>" (not on the last)
+// and "→ <total> total".
+std::vector<std::string> dragReadout(std::span<const EditWaypoint> wps, std::size_t i, geo::DistanceUnit unit);
+
+// The editor panel's fixed texts by key; "{wp}" and "{n}" stand for a waypoint's name and a count.
+nlohmann::json panelTexts();
+
+// The thinning tolerances of the "Fewer" … "More" detail slider, in nm, fewest waypoints first.
+inline constexpr double kDetailStepsNm[] = {8, 5, 3, 2, 1.5, 1, 0.5, 0.3, 0.2, 0.1};
+// The slider step a tolerance starts at: the first not below it (the last when all are).
+std::size_t detailStep(double tolNm);
+// "<n> waypoint(s)".
+std::string waypointCount(std::size_t n);
 
 }  // namespace korvanta::editor

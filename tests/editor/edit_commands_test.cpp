@@ -294,5 +294,29 @@ TEST(EditCommands, RowsChangesAndStatus) {
   EXPECT_EQ(utcShort(-60000), "31 Dec 23:59 UTC");
 }
 
+TEST(EditCommands, DragReadoutAndDetailSteps) {
+  Waypoints w = equator();
+  w[1].name = "Buoy";
+  // The middle waypoint pulled a degree north: in on 045°-ish, out on 135°-ish.
+  w[1].lat = 1;
+  EXPECT_THAT(dragReadout(w, 1, geo::DistanceUnit::Nm),
+              ElementsAre("Buoy \u00b7 1°00.00'N 1°00.00'E", ::testing::MatchesRegex("In 045° · 84\\.[0-9] nm"),
+                          ::testing::MatchesRegex("Out 135° · 84\\.[0-9] nm"), ::testing::MatchesRegex("→ 2[0-9]{2}(\\.[0-9])? nm total")));
+  // The ends have one leg line each; an index past the end has no readout.
+  EXPECT_EQ(dragReadout(w, 0, geo::DistanceUnit::Nm).size(), 3u);
+  EXPECT_THAT(dragReadout(w, 3, geo::DistanceUnit::Km)[1], ::testing::MatchesRegex("In 090° · 111\\.[0-9] km"));
+  EXPECT_TRUE(dragReadout(w, 4, geo::DistanceUnit::Nm).empty());
+
+  // The slider starts at the first tolerance (from "Fewer") not below the one in use.
+  struct Case {
+    double tolNm;
+    std::size_t step;
+  };
+  for (const Case c : {Case{8, 0}, Case{10, 0}, Case{1, 5}, Case{1.2, 4}, Case{0.1, 9}, Case{0.05, 9}, Case{2, 3}})
+    EXPECT_EQ(detailStep(c.tolNm), c.step) << c.tolNm;
+  EXPECT_EQ(waypointCount(1), "1 waypoint");
+  EXPECT_EQ(waypointCount(12), "12 waypoints");
+}
+
 }  // namespace
 }  // namespace korvanta::editor

@@ -158,9 +158,15 @@ export default [
         `the moved waypoint is in the file (${JSON.stringify(movedAt)})`,
       );
 
-      // Back to Korvanta's route.
-      page.once("dialog", (d) => d.accept());
+      // Back to Korvanta's route, asked first in the panel; "Keep editing" changes nothing.
       await page.locator("#wpeRevert").click();
+      const ask = await page.locator("#wpeRevertAsk p").innerText();
+      t.expect(ask === "Back to Korvanta's route? Your changes to these waypoints will be lost.", ask);
+      await page.locator("#wpeKeepEditing").click();
+      t.expect(await page.locator("#wpeRevertAsk").isHidden(), "the question went");
+      t.expect((await rows(page).count()) === count, "keep editing keeps the waypoints");
+      await page.locator("#wpeRevert").click();
+      await page.locator("#wpeRevertYes").click();
       await notice(page, "Back to Korvanta's route");
       t.expect(await page.locator("#wpEditor").isHidden(), "the editor closed");
       t.expect(await page.locator("#hsEdited").isHidden(), "no longer edited");

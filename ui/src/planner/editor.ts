@@ -3,9 +3,9 @@
 // and the waypoints on the chart (handles, drag, click to add). The core does every rule and text
 // ("editConvert", "editView", "editOp", "editChecks", "editSolveLocks"); the editor state lives
 // in the planner's store (`PlannerState.editor`, `OpenRoute.edit`) and the views re-derive from it.
-import type { GeoJSONSource, LayerSpecification, Map as ChartMap, MapLayerMouseEvent, MapMouseEvent } from "maplibre-gl";
+import type { GeoJSONSource, LayerSpecification, Map as ChartMap, MapLayerMouseEvent, MapMouseEvent, MapTouchEvent } from "maplibre-gl";
 import { CoreError } from "../core";
-import type { App } from "../app";
+import { ensureCoastline, type App } from "../app";
 import { settings } from "../settings";
 import { el } from "../ui/dialog";
 import { notify } from "../ui/notice";
@@ -42,6 +42,8 @@ export interface RouteEdit {
   wpts: EditWaypoint[];
   orig: Origin;
   base: { computed: ComputedRoute; imported?: boolean; importedRoute?: unknown };
+  // The thinning the list came from, while it is still Korvanta's own route at that detail.
+  detail?: { tolNm: number; sig: string };
 }
 
 interface Check {
@@ -83,10 +85,26 @@ export interface EditorState {
   ghost: boolean; // "Show original"
   glow: number[]; // legs changed by the last commit
   menu: { x: number; y: number; wp: number | null; leg: number | null; at: { lat: number; lon: number } | null } | null;
+  identity: string; // of the edit record the history belongs to
+  asking: boolean; // the revert question is showing
 }
 
 function newEditor(routeId: number): EditorState {
-  return { routeId, undo: [], redo: [], selected: [], anchor: null, view: null, selectMode: false, xtdApart: false, ghost: true, glow: [], menu: null };
+  return {
+    routeId,
+    undo: [],
+    redo: [],
+    selected: [],
+    anchor: null,
+    view: null,
+    selectMode: false,
+    xtdApart: false,
+    ghost: true,
+    glow: [],
+    menu: null,
+    identity: "",
+    asking: false,
+  };
 }
 
 interface CommandAnswer {
@@ -98,6 +116,7 @@ interface CommandAnswer {
 const HISTORY_MAX = 200;
 const CENTRE_ZOOM = 6; // a waypoint chosen in the list is shown at least this close
 const DRAG_START_PX = 4;
+const LONG_PRESS_MS = 550;
 const LEG_COLOUR = "#e8590c";
 const BAD_COLOUR = "#d62828";
 const LOCKED_COLOUR = "#8a8a8a";
@@ -108,6 +127,122 @@ const GLOW_FADE_MS = 700;
 let appRef: App | null = null;
 let editor: EditorState | null = null;
 let viewKey = "";
+// The panel's texts, from the core ("{wp}", "{n}", "{what}" filled in here).
+type TextKey =
+  | "title"
+  | "editing"
+  | "editedTag"
+  | "loadFailed"
+  | "revertPlan"
+  | "revertFile"
+  | "revertedPlan"
+  | "revertedFile"
+  | "revertAsk"
+  | "keepEditing"
+  | "replanFailed"
+  | "laneFailed"
+  | "undo"
+  | "redo"
+  | "done"
+  | "select"
+  | "selecting"
+  | "showOriginal"
+  | "reverse"
+  | "routeLeg"
+  | "routeLegTo"
+  | "addNext"
+  | "addPrior"
+  | "delete"
+  | "autoRoute"
+  | "name"
+  | "speed"
+  | "xtd"
+  | "xtdPort"
+  | "xtdStbd"
+  | "xtdLinked"
+  | "xtdApart"
+  | "radius"
+  | "eta"
+  | "unlockEta"
+  | "positionLocked"
+  | "speedLocked"
+  | "greatCircleLeg"
+  | "greatCircleLegs"
+  | "pastePlaceholder"
+  | "insert"
+  | "replaceAll"
+  | "colNum"
+  | "colName"
+  | "colLeg"
+  | "colTime"
+  | "menuEdit"
+  | "menuAddBefore"
+  | "menuAddAfter"
+  | "menuRouteNext"
+  | "menuLock"
+  | "menuUnlock"
+  | "menuAddHere"
+  | "menuRouteLeg"
+  | "detail"
+  | "fewer"
+  | "more"
+  | "detailOff"
+  | "detailFailed"
+  | "tipMove"
+  | "tipAdd"
+  | "tipMenu"
+  | "tipSelect"
+  | "tipClose";
+let T = {} as Record<TextKey, string>;
+
+function fill(text: string, values: Record<string, string | number>): string {
+  return text.replace(/\{(\w+)\}/g, (m, k: string) => (k in values ? String(values[k]) : m));
+}
+
+// Tips shown one at a time until the user has done what each says; the bits are kept under
+// "korvanta.wpeLearned" (16: the tips were put away).
+const LEARNED_KEY = "korvanta.wpeLearned";
+export const LEARNED = { moved: 1, added: 2, menu: 4, several: 8, dismissed: 16 } as const;
+const TIPS: [number, TextKey][] = [
+  [LEARNED.moved, "tipMove"],
+  [LEARNED.added, "tipAdd"],
+  [LEARNED.menu, "tipMenu"],
+  [LEARNED.several, "tipSelect"],
+];
+
+function learnedBits(): number {
+  try {
+    return Number(localStorage.getItem(LEARNED_KEY)) | 0;
+  } catch {
+    return 0;
+  }
+}
+
+function learn(bit: number): void {
+  const was = learnedBits();
+  if (was & bit) return;
+  try {
+    localStorage.setItem(LEARNED_KEY, String(was | bit));
+  } catch {
+    // storage full or refused: the tip shows again next time
+  }
+}
+
+// What makes the history belong to an edit: where it came from and the original route's shape.
+function identityOf(edit: RouteEdit): string {
+  const o = edit.orig;
+  return JSON.stringify([edit.from, o.pts.length, o.nm, o.pts[0] ?? null, o.pts.at(-1) ?? null]);
+}
+
+// The list as compared for the detail slider: every field that an edit can change.
+function listSig(wpts: EditWaypoint[]): string {
+  return JSON.stringify(wpts.map((w) => [w.name, w.lat, w.lon, w.radiusNm, w.xtdP, w.xtdS, w.speedKn, w.gc, w.lock, w.eta ?? 0]));
+}
+
+function tolSetting(): number {
+  const tol = (settings().rtz as { tolNm?: number } | undefined)?.tolNm;
+  return typeof tol === "number" && tol > 0 ? tol : 1;
+}
 
 function edited(r: OpenRoute | null): RouteEdit | null {
   return r && r.edit ? (r.edit as RouteEdit) : null;
@@ -209,7 +344,10 @@ function run(op: string, args: Record<string, unknown> = {}, strict = false): bo
   if (!e) return false;
   try {
     const s = planner();
-    return commit(call<CommandAnswer>("editOp", { op, wpts: e.edit.wpts, settings: settings(), speedKn: s.speedKn, unit: unit(), ...args }), strict);
+    const done = commit(call<CommandAnswer>("editOp", { op, wpts: e.edit.wpts, settings: settings(), speedKn: s.speedKn, unit: unit(), ...args }), strict);
+    if (done && (op === "move" || op === "nudge")) learn(LEARNED.moved);
+    if (done && (op === "insert" || op === "insertMid" || op === "insertNear" || op === "paste")) learn(LEARNED.added);
+    return done;
   } catch (err) {
     toast(err instanceof CoreError ? err.message : String(err));
     refresh();
@@ -236,6 +374,9 @@ function open(): void {
   const s = planner();
   const route = activeRoute(s);
   if (!route) return;
+  // The land test thins the route and checks the legs: read the coastline now if start-up has
+  // not yet.
+  ensureCoastline();
   if (!edited(route)) {
     let wpts: EditWaypoint[];
     let orig: Origin;
@@ -249,18 +390,12 @@ function open(): void {
           const at = route.computed.legPts[i];
           return { id: p.id, name: p.name, lat: at ? at[1] : p.lat, lon: at ? at[0] : p.lon };
         });
-        const c = call<{ wpts: EditWaypoint[]; orig: Origin }>("editConvert", {
-          coords: route.computed.coords,
-          stops,
-          speedKn: s.speedKn,
-          settings: settings(),
-          ...(s.etdMs !== null ? { etdMs: s.etdMs } : {}),
-        });
+        const c = convertPlan(route, tolSetting());
         wpts = c.wpts;
         orig = c.orig;
       }
     } catch (err) {
-      toast(err instanceof CoreError ? err.message : "The waypoint editor could not load. Check the connection and try again.");
+      toast(err instanceof CoreError ? err.message : T.loadFailed);
       return;
     }
     route.edit = {
@@ -268,6 +403,7 @@ function open(): void {
       wpts,
       orig,
       base: { computed: route.computed, imported: route.imported, importedRoute: route.importedRoute },
+      ...(route.imported ? {} : { detail: { tolNm: tolSetting(), sig: listSig(wpts) } }),
     } satisfies RouteEdit;
   }
   if (!editor || editor.routeId !== route.id) editor = newEditor(route.id);
@@ -275,16 +411,40 @@ function open(): void {
   if (edit) show(route, edit, edit.wpts);
 }
 
+// The planned route's waypoints at a thinning tolerance (as opening the editor makes them).
+function convertPlan(route: OpenRoute, tolNm: number): { wpts: EditWaypoint[]; orig: Origin } {
+  const s = planner();
+  const computed = (edited(route)?.base.computed ?? route.computed) as ComputedRoute;
+  const stops = route.ports.map((p, i) => {
+    const at = computed.legPts[i];
+    return { id: p.id, name: p.name, lat: at ? at[1] : p.lat, lon: at ? at[0] : p.lon };
+  });
+  return call<{ wpts: EditWaypoint[]; orig: Origin }>("editConvert", {
+    coords: computed.coords,
+    stops,
+    speedKn: s.speedKn,
+    settings: settings(),
+    tolNm,
+    ...(s.etdMs !== null ? { etdMs: s.etdMs } : {}),
+  });
+}
+
 function close(): void {
   editor = null;
   refresh();
 }
 
+// Revert asks first, in the panel: go back, or "Keep editing".
+function askRevert(): void {
+  if (!editor) return;
+  editor.asking = true;
+  refresh();
+  revertYes.focus();
+}
+
 function revert(): void {
   const e = editedRoute();
   if (!e) return;
-  const text = e.edit.from === "plan" ? "Back to Korvanta's route" : "Back to the file as opened";
-  if (!window.confirm(`${text}? Your changes to these waypoints will be lost.`)) return;
   const { route, edit } = e;
   editor = null;
   change(() => {
@@ -294,7 +454,7 @@ function revert(): void {
     route.importedRoute = edit.base.importedRoute;
   });
   if (edit.from === "plan") void recomputeActive();
-  toast(edit.from === "plan" ? "Back to Korvanta's route" : "Back to the route file as opened");
+  toast(edit.from === "plan" ? T.revertedPlan : T.revertedFile);
 }
 
 // The lane route between two waypoints: a two-stop plan, thinned as an export is; null when
@@ -311,7 +471,6 @@ function laneRoute(a: EditWaypoint, b: EditWaypoint): [number, number][] | null 
   return c.wpts.map((w) => [w.lat, w.lon]);
 }
 
-const LANE_FAILED = "The sea-lane route could not be found. Check the connection and try again.";
 
 // Sea-lane route of the leg arriving at `leg`.
 function routeLeg(leg: number): void {
@@ -324,7 +483,7 @@ function routeLeg(leg: number): void {
     lane = laneRoute(a, b);
   } catch (err) {
     console.warn("lane route", err);
-    toast(LANE_FAILED);
+    toast(T.laneFailed);
     return;
   }
   run("laneLeg", { leg, lane });
@@ -346,7 +505,7 @@ function autoRoute(): void {
     }
   } catch (err) {
     console.warn("lane route", err);
-    toast(LANE_FAILED);
+    toast(T.laneFailed);
     return;
   }
   if (editedRoute()?.edit.wpts !== wpts) return; // the route changed meanwhile
@@ -368,6 +527,7 @@ function select(i: number, how: "one" | "toggle" | "range" = "one"): void {
     editor.selected = [i];
   }
   if (how !== "range") editor.anchor = i;
+  if (editor.selected.length >= 2) learn(LEARNED.several);
   refresh();
 }
 
@@ -405,13 +565,20 @@ let etaUnlock: HTMLButtonElement;
 let bulkEl: HTMLElement;
 let bulkExplain: HTMLElement;
 let menuEl: HTMLElement;
+let revertAskEl: HTMLElement;
+let revertAskText: HTMLElement;
+let revertYes: HTMLButtonElement;
+let detailEl: HTMLElement;
+let detailIn: HTMLInputElement;
+let detailCount: HTMLElement;
+let tipEl: HTMLElement;
+let tipText: HTMLElement;
+let readoutEl: HTMLElement;
 const inputs: Record<string, HTMLInputElement> = {};
 const checks: Record<string, HTMLInputElement> = {};
 const bulkInputs: Record<string, HTMLInputElement> = {};
 const bulkChecks: Record<string, HTMLInputElement> = {};
 
-const XTD_LINKED = "Same both sides. Press to set port and starboard apart.";
-const XTD_APART = "Port and starboard apart. Press to set both sides the same.";
 
 function button(id: string, text: string, onClick: () => void): HTMLButtonElement {
   const b = el("button", { type: "button", id, class: "wpe-btn" }, text);
@@ -451,11 +618,11 @@ function etaField(): HTMLElement {
     // Refused: the field shows the waypoint's time again.
     if (!run("field", { indices: [i], field: "eta", value: String(ms) }, true)) etaIn.value = utcInput(editor?.view?.rows[i]?.atMs);
   });
-  etaUnlock = button("wpeEtaUnlock", "Unlock ETA", () => {
+  etaUnlock = button("wpeEtaUnlock", T.unlockEta, () => {
     const i = single();
     if (i !== null) run("field", { indices: [i], field: "eta", value: "" });
   });
-  return el("label", { class: "wpe-field" }, el("span", {}, "ETA (UTC)"), etaIn, etaUnlock);
+  return el("label", { class: "wpe-field" }, el("span", {}, T.eta), etaIn, etaUnlock);
 }
 
 function utcInput(ms: number | undefined): string {
@@ -464,19 +631,74 @@ function utcInput(ms: number | undefined): string {
 
 function buildBulk(): HTMLElement {
   bulkExplain = el("p", { id: "wpeBulkExplain", class: "wpe-bulk-explain" });
-  const autoBtn = button("wpeAutoRoute", "Auto-route", autoRoute);
-  const del = button("wpeBulkDelete", "Delete", () => editor && run("delete", { indices: editor.selected }));
+  const autoBtn = button("wpeAutoRoute", T.autoRoute, autoRoute);
+  const del = button("wpeBulkDelete", T.delete, () => editor && run("delete", { indices: editor.selected }));
   return el(
     "div",
     { id: "wpeBulk", class: "wpe-fields wpe-bulk", hidden: true },
     bulkExplain,
-    fieldCheck("gc", "Great circle legs", bulkChecks, "wpeb-"),
-    fieldCheck("speedLock", "Speed locked", bulkChecks, "wpeb-"),
-    fieldInput("speed", "Speed", bulkInputs, "wpeb-"),
-    fieldInput("radius", "Turn radius", bulkInputs, "wpeb-"),
-    fieldInput("xtdP", "XTD port", bulkInputs, "wpeb-"),
-    fieldInput("xtdS", "XTD starboard", bulkInputs, "wpeb-"),
+    fieldCheck("gc", T.greatCircleLegs, bulkChecks, "wpeb-"),
+    fieldCheck("speedLock", T.speedLocked, bulkChecks, "wpeb-"),
+    fieldInput("speed", T.speed, bulkInputs, "wpeb-"),
+    fieldInput("radius", T.radius, bulkInputs, "wpeb-"),
+    fieldInput("xtdP", T.xtdPort, bulkInputs, "wpeb-"),
+    fieldInput("xtdS", T.xtdStbd, bulkInputs, "wpeb-"),
     el("div", { class: "wpe-row" }, autoBtn, del),
+  );
+}
+
+// "Fewer" … "More": the planned route re-thinned at ten tolerances, previewed while the slider
+// moves and applied when it is let go.
+function buildDetail(): HTMLElement {
+  const steps = call<{ steps: number[] }>("editDetail", {}).steps;
+  detailIn = el("input", { id: "wpeDetail", type: "range", min: "0", max: String(steps.length - 1), step: "1", "aria-label": T.detail });
+  detailCount = el("span", { id: "wpeDetailCount", class: "wpe-detail-count" });
+  const preview = (): { wpts: EditWaypoint[]; orig: Origin } | null => {
+    const e = editedRoute();
+    const tol = steps[Number(detailIn.value)];
+    if (!e || tol === undefined) return null;
+    try {
+      return convertPlan(e.route, tol);
+    } catch {
+      return null;
+    }
+  };
+  detailIn.addEventListener("input", () => {
+    const p = preview();
+    detailCount.textContent = p ? call<{ count: string }>("editDetail", { count: p.wpts.length }).count : "";
+    setData("wpe-prop", p ? { type: "FeatureCollection", features: [line(p.wpts.map((w) => [w.lon, w.lat]))] } : EMPTY);
+  });
+  detailIn.addEventListener("change", () => {
+    const e = editedRoute();
+    const tol = steps[Number(detailIn.value)];
+    setData("wpe-prop", EMPTY);
+    if (!e || !editor || tol === undefined) return;
+    const p = preview();
+    if (!p || p.wpts.length < 2) {
+      toast(T.detailFailed);
+      refresh();
+      return;
+    }
+    // A new edit record: the history starts again from it and every leg glows.
+    e.edit.orig = p.orig;
+    e.edit.detail = { tolNm: tol, sig: listSig(p.wpts) };
+    editor.undo = [];
+    editor.redo = [];
+    editor.selected = [];
+    editor.identity = identityOf(e.edit);
+    const legs = p.wpts.slice(1).map((_, k) => k + 1);
+    editor.glow = legs;
+    show(e.route, e.edit, p.wpts);
+    glowLegs(legs);
+  });
+  return el(
+    "div",
+    { id: "wpeDetailRow", class: "wpe-detail" },
+    el("span", { class: "wpe-detail-label" }, T.detail),
+    el("span", {}, T.fewer),
+    detailIn,
+    el("span", {}, T.more),
+    detailCount,
   );
 }
 
@@ -485,20 +707,20 @@ function buildPanel(): HTMLElement {
   changesEl = el("p", { id: "wpeChanges", class: "wpe-changes" });
   checksEl = el("ul", { id: "wpeChecks", class: "wpe-checks" });
   tableBody = el("tbody", {});
-  undoBtn = button("wpeUndo", "Undo", () => history(false));
-  redoBtn = button("wpeRedo", "Redo", () => history(true));
-  laneBtn = button("wpeLane", "Route the leg on sea lanes", () => {
+  undoBtn = button("wpeUndo", T.undo, () => history(false));
+  redoBtn = button("wpeRedo", T.redo, () => history(true));
+  laneBtn = button("wpeLane", T.routeLeg, () => {
     const i = single();
     if (i !== null && i > 0) routeLeg(i);
   });
-  revertBtn = button("wpeRevert", "Back to Korvanta's route", revert);
-  const del = button("wpeDelete", "Delete", () => editor && run("delete", { indices: editor.selected }));
-  const addNext = button("wpeAddNext", "Add next waypoint", () => {
+  revertBtn = button("wpeRevert", T.revertPlan, askRevert);
+  const del = button("wpeDelete", T.delete, () => editor && run("delete", { indices: editor.selected }));
+  const addNext = button("wpeAddNext", T.addNext, () => {
     const i = single();
     const n = editedRoute()?.edit.wpts.length ?? 0;
     if (i !== null) run("insertMid", { leg: i + 1 < n ? i + 1 : i });
   });
-  const addPrior = button("wpeAddPrior", "Add prior waypoint", () => {
+  const addPrior = button("wpeAddPrior", T.addPrior, () => {
     const i = single();
     if (i !== null) run("insertMid", { leg: Math.max(1, i) });
   });
@@ -512,54 +734,80 @@ function buildPanel(): HTMLElement {
     "div",
     { class: "wpe-fields" },
     posEl,
-    fieldInput("name", "Name"),
-    fieldInput("speed", "Speed"),
-    el("div", { class: "wpe-xtd" }, fieldInput("xtd", "XTD"), fieldInput("xtdP", "XTD port"), fieldInput("xtdS", "XTD starboard"), xtdLinkBtn),
-    fieldInput("radius", "Turn radius"),
+    fieldInput("name", T.name),
+    fieldInput("speed", T.speed),
+    el("div", { class: "wpe-xtd" }, fieldInput("xtd", T.xtd), fieldInput("xtdP", T.xtdPort), fieldInput("xtdS", T.xtdStbd), xtdLinkBtn),
+    fieldInput("radius", T.radius),
     etaField(),
-    fieldCheck("posLock", "Position locked"),
-    fieldCheck("speedLock", "Speed locked"),
-    fieldCheck("gc", "Great circle leg"),
+    fieldCheck("posLock", T.positionLocked),
+    fieldCheck("speedLock", T.speedLocked),
+    fieldCheck("gc", T.greatCircleLeg),
     el("div", { class: "wpe-row" }, addPrior, addNext, del, laneBtn),
   );
   bulkEl = buildBulk();
-  pasteBox = el("textarea", { id: "wpePaste", class: "wpe-paste", rows: "3", placeholder: "Paste positions, one on each line" });
+  pasteBox = el("textarea", { id: "wpePaste", class: "wpe-paste", rows: "3", placeholder: T.pastePlaceholder });
   pasteBox.addEventListener("input", previewPaste);
-  pasteInsert = button("wpePasteInsert", "Insert", () => {
+  pasteInsert = button("wpePasteInsert", T.insert, () => {
     const e = editedRoute();
     if (!e) return;
     const t = call<{ at: number }>("editOp", { op: "pasteTarget", wpts: e.edit.wpts, selected: single() ?? -1 });
     if (run("paste", { text: pasteBox.value, at: t.at })) pasteBox.value = "";
     previewPaste();
   });
-  const pasteReplace = button("wpePasteReplace", "Replace all waypoints", () => {
+  const pasteReplace = button("wpePasteReplace", T.replaceAll, () => {
     if (run("paste", { text: pasteBox.value, at: 0, replace: true })) pasteBox.value = "";
     previewPaste();
   });
-  const done = button("wpeDone", "Done", close);
-  selectBtn = button("wpeSelect", "Select", () => {
+  const done = button("wpeDone", T.done, close);
+  selectBtn = button("wpeSelect", T.select, () => {
     if (!editor) return;
     editor.selectMode = !editor.selectMode;
     refresh();
   });
-  ghostBtn = button("wpeGhost", "Show original", () => {
+  ghostBtn = button("wpeGhost", T.showOriginal, () => {
     if (!editor) return;
     editor.ghost = !editor.ghost;
     refresh();
   });
-  const reverse = button("wpeReverse", "Reverse", () => run("reverse"));
+  const reverse = button("wpeReverse", T.reverse, () => run("reverse"));
+  revertAskText = el("p", {});
+  revertYes = button("wpeRevertYes", T.revertPlan, () => {
+    if (editor) editor.asking = false;
+    revert();
+  });
+  const keep = button("wpeKeepEditing", T.keepEditing, () => {
+    if (!editor) return;
+    editor.asking = false;
+    refresh();
+    revertBtn.focus();
+  });
+  revertAskEl = el("div", { id: "wpeRevertAsk", class: "wpe-ask", role: "alertdialog", hidden: true }, revertAskText, el("div", { class: "wpe-row" }, revertYes, keep));
+  tipText = el("span", {});
+  tipEl = el(
+    "p",
+    { id: "wpeTip", class: "wpe-tip", hidden: true },
+    tipText,
+    button("wpeTipClose", T.tipClose, () => {
+      learn(LEARNED.dismissed);
+      refresh();
+    }),
+  );
+  detailEl = buildDetail();
   const table = el(
     "table",
     { id: "wpeTable", class: "wpe-table" },
-    el("thead", {}, el("tr", {}, el("th", {}, "#"), el("th", {}, "Name"), el("th", {}, "Leg"), el("th", {}, "Time"))),
+    el("thead", {}, el("tr", {}, el("th", {}, T.colNum), el("th", {}, T.colName), el("th", {}, T.colLeg), el("th", {}, T.colTime))),
     tableBody,
   );
   return el(
     "aside",
-    { id: "wpEditor", class: "wpe-panel", "aria-label": "Edit waypoints", hidden: true },
-    el("div", { class: "wpe-head" }, el("h2", {}, "Edit waypoints"), done),
+    { id: "wpEditor", class: "wpe-panel", "aria-label": T.title, hidden: true },
+    el("div", { class: "wpe-head" }, el("h2", {}, T.title), done),
     el("div", { class: "wpe-row" }, undoBtn, redoBtn, revertBtn),
+    revertAskEl,
     el("div", { class: "wpe-row" }, selectBtn, ghostBtn, reverse),
+    tipEl,
+    detailEl,
     statusEl,
     checksEl,
     changesEl,
@@ -576,15 +824,26 @@ function renderPanel(s: Readonly<PlannerState>): void {
   editBtn.hidden = !r || (r.imported === true && !(r.importedRoute as { wpts?: unknown[] } | undefined)?.wpts);
   const isOpen = editor !== null && r !== null && editor.routeId === r.id;
   if (editor && !isOpen) editor = null;
-  editBtn.textContent = isOpen ? "Editing waypoints" : "Edit waypoints";
+  editBtn.textContent = isOpen ? T.editing : T.title;
   editBtn.setAttribute("aria-pressed", String(isOpen));
   tagEl.hidden = !e;
-  if (e) tagEl.textContent = `Edited · ${e.wpts.length} waypoints`;
+  if (e) tagEl.textContent = fill(T.editedTag, { n: e.wpts.length });
   panel.hidden = !isOpen;
   setChartVisible(isOpen);
   if (!isOpen || !editor || !e) {
     drawLayers(null, null);
     return;
+  }
+  // A different edit record (reverted and edited again, a new detail, another file) starts a
+  // new history.
+  const identity = identityOf(e);
+  if (editor.identity !== identity) {
+    if (editor.identity !== "") {
+      editor.undo = [];
+      editor.redo = [];
+      editor.selected = [];
+    }
+    editor.identity = identity;
   }
   // The times and units shown follow the ETD and the settings.
   const key = `${s.etdMs}|${unit()}`;
@@ -600,7 +859,15 @@ function renderPanel(s: Readonly<PlannerState>): void {
   redoBtn.disabled = editor.redo.length === 0;
   undoBtn.title = editor.undo.at(-1)?.label ?? "";
   redoBtn.title = editor.redo.at(-1)?.label ?? "";
-  revertBtn.textContent = e.from === "plan" ? "Back to Korvanta's route" : "Back to the file as opened";
+  revertBtn.textContent = e.from === "plan" ? T.revertPlan : T.revertFile;
+  revertAskEl.hidden = !editor.asking;
+  revertAskText.textContent = fill(T.revertAsk, { what: revertBtn.textContent });
+  revertYes.textContent = revertBtn.textContent;
+  const bits = learnedBits();
+  const tip = bits & LEARNED.dismissed ? undefined : TIPS.find(([bit]) => !(bits & bit));
+  tipEl.hidden = !tip;
+  tipText.textContent = tip ? T[tip[1]] : "";
+  renderDetail(e);
   const sel = new Set(editor.selected);
   const bad = new Set((view.checks ?? []).filter((c) => c.severity === "bad").map((c) => c.wp));
   tableBody.replaceChildren(
@@ -623,7 +890,7 @@ function renderPanel(s: Readonly<PlannerState>): void {
   const one = single();
   const w = one !== null ? e.wpts[one] : undefined;
   laneBtn.disabled = one === null || one === 0;
-  laneBtn.textContent = one !== null && one > 0 ? `Route the leg to ${view.rows[one]?.name ?? ""} on sea lanes` : "Route the leg on sea lanes";
+  laneBtn.textContent = one !== null && one > 0 ? fill(T.routeLegTo, { wp: view.rows[one]?.name ?? "" }) : T.routeLeg;
   for (const [field, input] of Object.entries(inputs)) {
     if (document.activeElement === input) continue;
     if (!w) input.value = "";
@@ -644,7 +911,7 @@ function renderPanel(s: Readonly<PlannerState>): void {
   inputs.xtdP?.closest("label")?.toggleAttribute("hidden", !legFields || !editor.xtdApart);
   inputs.xtdS?.closest("label")?.toggleAttribute("hidden", !legFields || !editor.xtdApart);
   xtdLinkBtn.hidden = !legFields;
-  xtdLinkBtn.title = editor.xtdApart ? XTD_APART : XTD_LINKED;
+  xtdLinkBtn.title = editor.xtdApart ? T.xtdApart : T.xtdLinked;
   xtdLinkBtn.setAttribute("aria-pressed", String(!editor.xtdApart));
   const row = one !== null ? view.rows[one] : undefined;
   if (document.activeElement !== etaIn) etaIn.value = utcInput(row?.atMs);
@@ -652,13 +919,26 @@ function renderPanel(s: Readonly<PlannerState>): void {
   etaUnlock.hidden = (lock & 4) === 0;
   fieldsEl.hidden = editor.selected.length !== 1;
   renderBulk(e);
-  selectBtn.textContent = editor.selectMode ? "Selecting" : "Select";
+  selectBtn.textContent = editor.selectMode ? T.selecting : T.select;
   selectBtn.setAttribute("aria-pressed", String(editor.selectMode));
   ghostBtn.setAttribute("aria-pressed", String(editor.ghost));
   renderMenu(e);
   posEl.textContent = one !== null ? `${view.rows[one]?.name ?? ""} · ${view.rows[one]?.position ?? ""}` : "";
   pasteInsert.textContent = call<{ label: string }>("editOp", { op: "pasteTarget", wpts: e.wpts, selected: one ?? -1 }).label;
   drawLayers(view, editor);
+}
+
+// The slider works on Korvanta's own route only: a plan whose list is still the thinning it
+// came from.
+function renderDetail(e: RouteEdit): void {
+  detailEl.hidden = e.from !== "plan";
+  const own = !!e.detail && listSig(e.wpts) === e.detail.sig;
+  detailIn.disabled = !own;
+  detailEl.title = own ? "" : T.detailOff;
+  if (document.activeElement !== detailIn) {
+    detailIn.value = String(call<{ start: number }>("editDetail", { tolNm: e.detail?.tolNm ?? tolSetting() }).start);
+    detailCount.textContent = call<{ count: string }>("editDetail", { count: e.wpts.length }).count;
+  }
 }
 
 interface Bulk {
@@ -726,19 +1006,19 @@ function renderMenu(e: RouteEdit): void {
     const w = e.wpts[i];
     const locked = ((w?.lock ?? 0) & 1) === 1;
     items.push(
-      menuItem("Edit this waypoint", () => select(i)),
-      menuItem("Add a waypoint before", () => run("insertMid", { leg: Math.max(1, i) }), i === 0),
-      menuItem("Add a waypoint after", () => run("insertMid", { leg: i + 1 }), i + 1 >= n),
-      menuItem("Route the next leg on sea lanes", () => routeLeg(i + 1), i + 1 >= n),
-      menuItem(locked ? "Unlock position" : "Lock position", () => run("field", { indices: [i], field: "posLock", value: locked ? "0" : "1" })),
-      menuItem("Delete", () => run("delete", { indices: [i] }), locked || n <= 2),
+      menuItem(T.menuEdit, () => select(i)),
+      menuItem(T.menuAddBefore, () => run("insertMid", { leg: Math.max(1, i) }), i === 0),
+      menuItem(T.menuAddAfter, () => run("insertMid", { leg: i + 1 }), i + 1 >= n),
+      menuItem(T.menuRouteNext, () => routeLeg(i + 1), i + 1 >= n),
+      menuItem(locked ? T.menuUnlock : T.menuLock, () => run("field", { indices: [i], field: "posLock", value: locked ? "0" : "1" })),
+      menuItem(T.delete, () => run("delete", { indices: [i] }), locked || n <= 2),
     );
   } else if (m.leg !== null) {
     const leg = m.leg;
     const at = m.at;
     items.push(
-      menuItem("Add a waypoint here", () => at && run("insert", { i: leg, lat: at.lat, lon: at.lon })),
-      menuItem("Route this leg on sea lanes", () => routeLeg(leg)),
+      menuItem(T.menuAddHere, () => at && run("insert", { i: leg, lat: at.lat, lon: at.lon })),
+      menuItem(T.menuRouteLeg, () => routeLeg(leg)),
     );
   }
   menuEl.replaceChildren(...items);
@@ -885,7 +1165,7 @@ function drawLayers(view: EditView | null, st: EditorState | null): void {
   const glow = new Set(st.glow);
   setData("wpe-legs", {
     type: "FeatureCollection",
-    features: [...view.legs.map((c, k) => line(c, { leg: k + 1, bad: bad.has(k + 1), glow: glow.has(k + 1) })), ...view.arcs.map((c) => line(c, { arc: true }))],
+    features: [...view.legs.map((c, k) => line(c, { leg: k + 1, bad: bad.has(k + 1), glow: glow.has(k + 1) })), ...view.arcs.map((c, k) => line(c, { arc: true, turn: view.arcAt?.[k] ?? -1 }))],
   });
   setData("wpe-ghost", { type: "FeatureCollection", features: orig && st.ghost ? [line(orig.pts.map(([la, lo]) => [lo, la]))] : [] });
   const sel = new Set(st.selected);
@@ -947,6 +1227,8 @@ function previewPaste(): void {
 interface Press {
   i: number;
   leg: boolean;
+  arc: boolean; // a turn's arc: a click edits its radius
+  screen: { x: number; y: number }; // the pointer in the window, for the readout
   x: number;
   y: number;
   dragging: boolean;
@@ -968,12 +1250,23 @@ function dragFrame(p: Press): void {
   } catch {
     return;
   }
-  const lines = call<Pick<EditView, "legs" | "arcs" | "pts"> & { totalNm: number }>("editView", { wpts: moved.wpts, drag: true });
+  const lines = call<Pick<EditView, "legs" | "arcs" | "pts"> & { totalNm: number; readout?: string[] }>("editView", {
+    wpts: moved.wpts,
+    drag: true,
+    at: p.i,
+    unit: unit(),
+  });
   drawLayers({ ...lines, rows: [], track: editor.view?.track ?? e.route.computed, checks: editor.view?.checks ?? [] }, editor);
   const prev = document.getElementById("hsPreview");
   if (prev) {
     prev.textContent = `→ ${call<string>("distanceText", { nm: lines.totalNm, unit: unit() })} total`;
     prev.hidden = false;
+  }
+  if (lines.readout) {
+    readoutEl.replaceChildren(...lines.readout.map((t) => el("div", {}, t)));
+    readoutEl.style.left = `${p.screen.x + 16}px`;
+    readoutEl.style.top = `${p.screen.y + 16}px`;
+    readoutEl.hidden = false;
   }
   performance.mark("wpe:drawn");
   appRef?.map.once("render", () => performance.mark("wpe:rendered"));
@@ -1004,18 +1297,21 @@ function wireChart(app: App): void {
     const e = editedRoute();
     if (!e || ev.originalEvent.button !== 0) return;
     if (leg && map.queryRenderedFeatures(ev.point, { layers: ["wpe-pts"] }).length > 0) return;
-    const i = leg ? Number(ev.features?.[0]?.properties?.leg) : handleAt(map, ev);
+    const turn = leg ? Number(ev.features?.find((f) => f.properties?.arc)?.properties?.turn) : Number.NaN;
+    const arc = Number.isInteger(turn) && turn > 0;
+    const i = arc ? turn : leg ? Number(ev.features?.find((f) => Number.isInteger(Number(f.properties?.leg)))?.properties?.leg) : handleAt(map, ev);
     if (!Number.isInteger(i)) return;
     if (!leg && (e.edit.wpts[i]?.lock ?? 0) & 1) return;
     ev.preventDefault();
-    press = { i, leg, x: ev.point.x, y: ev.point.y, dragging: false, at: null, frame: 0, base: e.edit.wpts };
+    const screen = { x: ev.originalEvent.clientX, y: ev.originalEvent.clientY };
+    press = { i, leg: leg && !arc, arc, screen, x: ev.point.x, y: ev.point.y, dragging: false, at: null, frame: 0, base: e.edit.wpts };
   };
   map.on("mousedown", "wpe-pts", (ev: MapLayerMouseEvent) => begin(false, ev));
   map.on("mousedown", "wpe-hit", (ev: MapLayerMouseEvent) => begin(true, ev));
-  // The context menu: on a waypoint, else on a leg.
-  map.on("contextmenu", (ev: MapMouseEvent) => {
+  // The context menu at a point of the chart: on a waypoint, else on a leg; false on neither.
+  const menuAt = (ev: Pick<MapMouseEvent, "point" | "lngLat">): boolean => {
     const e = editedRoute();
-    if (!e || !editor) return;
+    if (!e || !editor) return false;
     const hitPts = map.queryRenderedFeatures(ev.point, { layers: ["wpe-pts"] });
     const hitLeg = map.queryRenderedFeatures(ev.point, { layers: ["wpe-hit"] }).find((f) => Number.isInteger(Number(f.properties?.leg)));
     const box = map.getContainer().getBoundingClientRect();
@@ -1023,24 +1319,59 @@ function wireChart(app: App): void {
     const place = { x: box.left + ev.point.x, y: box.top + ev.point.y };
     if (hitPts.length > 0) {
       const i = handleAt(map, { ...ev, features: hitPts } as unknown as MapLayerMouseEvent);
-      if (!Number.isInteger(i)) return;
+      if (!Number.isInteger(i)) return false;
       editor.menu = { ...place, wp: i, leg: null, at };
     } else if (hitLeg) {
       editor.menu = { ...place, wp: null, leg: Number(hitLeg.properties?.leg), at };
-    } else return;
+    } else return false;
+    learn(LEARNED.menu);
+    refresh();
+    return true;
+  };
+  map.on("contextmenu", (ev: MapMouseEvent) => {
+    if (!menuAt(ev)) return;
     ev.preventDefault();
     ev.originalEvent.preventDefault();
-    refresh();
   });
+  // A long press on touch opens the same menu, unless the finger moves first. The lift that
+  // ends it must not reach the page as a click (which would close the menu again).
+  let longPress: { timer: ReturnType<typeof setTimeout>; x: number; y: number } | null = null;
+  let pressOpenedMenu = false;
+  const cancelLongPress = () => {
+    if (longPress) clearTimeout(longPress.timer);
+    longPress = null;
+  };
+  map.on("touchstart", (ev: MapTouchEvent) => {
+    cancelLongPress();
+    pressOpenedMenu = false;
+    if (!editedRoute() || ev.points.length !== 1) return;
+    const { point, lngLat } = ev;
+    const timer = setTimeout(() => {
+      longPress = null;
+      pressOpenedMenu = menuAt({ point, lngLat });
+    }, LONG_PRESS_MS);
+    longPress = { x: point.x, y: point.y, timer };
+  });
+  map.on("touchmove", (ev: MapTouchEvent) => {
+    if (longPress && Math.hypot(ev.point.x - longPress.x, ev.point.y - longPress.y) > DRAG_START_PX) cancelLongPress();
+  });
+  map.on("touchend", (ev: MapTouchEvent) => {
+    cancelLongPress();
+    if (pressOpenedMenu) ev.originalEvent.preventDefault();
+    pressOpenedMenu = false;
+  });
+  map.on("touchcancel", cancelLongPress);
   map.on("mouseenter", "wpe-pts", () => (map.getCanvas().style.cursor = "grab"));
   map.on("mouseleave", "wpe-pts", () => (map.getCanvas().style.cursor = ""));
   map.on("mousemove", (ev: MapMouseEvent) => {
     const p = press;
     if (!p) return;
     if (!p.dragging && Math.hypot(ev.point.x - p.x, ev.point.y - p.y) <= DRAG_START_PX) return;
+    if (p.arc) return; // an arc is clicked, never dragged
     p.dragging = true;
     map.getCanvas().style.cursor = "grabbing";
     p.at = { lat: ev.lngLat.lat, lon: app.core.wrapLon(ev.lngLat.lng) };
+    p.screen = { x: ev.originalEvent.clientX, y: ev.originalEvent.clientY };
     if (p.frame) return;
     p.frame = requestAnimationFrame(() => {
       p.frame = 0;
@@ -1055,9 +1386,16 @@ function wireChart(app: App): void {
     map.getCanvas().style.cursor = "";
     const prev = document.getElementById("hsPreview");
     if (prev) prev.hidden = true;
+    readoutEl.hidden = true;
     if (!p.dragging) {
-      // A click: a waypoint is selected, a leg gets a waypoint at the clicked point.
-      if (!p.leg) select(p.i, ev?.shiftKey ? "range" : ev && (ev.ctrlKey || ev.metaKey) ? "toggle" : "one");
+      // A click: a waypoint is selected, a leg gets a waypoint at the clicked point, an arc
+      // opens its waypoint's turn radius.
+      if (p.arc) {
+        if (editor) editor.selectMode = false;
+        select(p.i);
+        inputs.radius?.focus();
+        inputs.radius?.select();
+      } else if (!p.leg) select(p.i, ev?.shiftKey ? "range" : ev && (ev.ctrlKey || ev.metaKey) ? "toggle" : "one");
       else if (at) run("insert", { i: p.i, lat: at.lat, lon: at.lon });
       return;
     }
@@ -1113,13 +1451,15 @@ function onKey(ev: KeyboardEvent): void {
 
 export function wireEditor(app: App, card: HTMLElement, onView: (view: (s: Readonly<PlannerState>) => void) => void): void {
   appRef = app;
-  editBtn = el("button", { type: "button", id: "editBtn", class: "hs-edit", "aria-pressed": "false" }, "Edit waypoints");
+  T = call<Record<TextKey, string>>("editPanelTexts");
+  editBtn = el("button", { type: "button", id: "editBtn", class: "hs-edit", "aria-pressed": "false" }, T.title);
   editBtn.addEventListener("click", () => (editor ? close() : open()));
   tagEl = el("span", { id: "hsEdited", class: "hs-edited", hidden: true });
   card.append(el("div", { class: "hs-edit-wrap" }, editBtn, tagEl));
   panel = buildPanel();
   menuEl = el("div", { id: "wpeMenu", class: "wpe-menu", role: "menu", hidden: true });
-  document.body.append(panel, menuEl);
+  readoutEl = el("div", { id: "wpeReadout", class: "wpe-readout", role: "status", hidden: true });
+  document.body.append(panel, menuEl, readoutEl);
   document.addEventListener("mousedown", (ev) => {
     if (editor?.menu && !menuEl.contains(ev.target as Node)) closeMenu();
   });
