@@ -1,9 +1,14 @@
 // Build-time packer for the asset table: pack_assets <page folder> <output.cpp>
 // Brotli-compresses every file under the folder and writes a C++ source that defines
 // korvanta::host::pageAssets(). The output is rewritten only when its text changes.
+// Compressing at Brotli's best setting is slow (about a minute for the whole page), so each
+// file's compressed bytes are kept in a folder beside the output, named by a hash of the file's
+// bytes: a rebuild compresses only the files that changed. Entries no longer used are removed.
 #include "assets.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -42,7 +47,60 @@ std::string literal(std::string_view s) {
   return out + "\"";
 }
 
-std::string generate(const fs::path& root) {
+void writeFile(const fs::path& p, std::string_view bytes) {
+  std::ofstream o(p, std::ios::binary | std::ios::trunc);
+  o.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!o) throw std::runtime_error("cannot write " + p.string());
+}
+
+// FNV-1a, 64 bits: names a file's compressed copy in the cache (with the length beside it).
+std::uint64_t fnv1a(std::string_view bytes) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const unsigned char c : bytes) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// The compressed bytes of a file, from the cache when it holds them.
+class CompressionCache {
+ public:
+  explicit CompressionCache(fs::path dir) : dir_(std::move(dir)) { fs::create_directories(dir_); }
+
+  std::string compressed(std::string_view bytes) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%016llx-%zu.br", static_cast<unsigned long long>(fnv1a(bytes)), bytes.size());
+    const fs::path entry = dir_ / name;
+    used_.insert(entry.filename().string());
+    std::error_code ec;
+    if (fs::is_regular_file(entry, ec)) {
+      std::string packed = readFile(entry);
+      // A damaged entry (a build stopped mid-write) is made again.
+      if (korvanta::host::decompressAsset({"", "", reinterpret_cast<const unsigned char*>(packed.data()), packed.size(), bytes.size()}) == bytes)
+        return packed;
+    }
+    std::string packed = compressAsset(bytes);
+    const fs::path part = entry.string() + ".part";
+    writeFile(part, packed);
+    fs::rename(part, entry);
+    return packed;
+  }
+
+  // Removes the entries this run did not use.
+  void prune() {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir_, ec)) {
+      if (!used_.count(e.path().filename().string())) fs::remove(e.path(), ec);
+    }
+  }
+
+ private:
+  fs::path dir_;
+  std::set<std::string> used_;
+};
+
+std::string generate(const fs::path& root, CompressionCache& cache) {
   std::vector<fs::path> files;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
     if (e.is_regular_file()) files.push_back(e.path());
@@ -58,7 +116,7 @@ std::string generate(const fs::path& root) {
   std::ostringstream table;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string bytes = readFile(files[i]);
-    const std::string packed = compressAsset(bytes);
+    const std::string packed = cache.compressed(bytes);
     src << "const unsigned char kAsset" << i << "[] = {";
     for (std::size_t k = 0; k < packed.size(); ++k) {
       if (k % 24 == 0) src << "\n";
@@ -83,8 +141,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const std::string text = generate(fs::path(argv[1]));
     const fs::path out(argv[2]);
+    CompressionCache cache(out.string() + ".cache");
+    const std::string text = generate(fs::path(argv[1]), cache);
+    cache.prune();
     std::error_code ec;
     if (fs::exists(out, ec) && readFile(out) == text) return 0;
     std::ofstream o(out, std::ios::binary | std::ios::trunc);
