@@ -42,7 +42,10 @@ export interface CoreFunctions {
 }
 
 // Data the core reads from bytes: the data sets, the sea mask, the coastline.
-export type DataKind = "graph" | "ports" | "seamask" | "land" | "facilities" | "routeing" | "loadline" | "zones";
+// The report fonts ("reportFont:<file>") and the report map's coastline as well.
+export type DataKind =
+  | "graph" | "ports" | "seamask" | "land" | "facilities" | "routeing" | "loadline" | "zones"
+  | "reportCoast" | `reportFont:${string}`;
 
 export interface Core {
   // Hands data over to the engine session; the answer describes what was built, and a failure
