@@ -10,8 +10,9 @@
 // |               |                                                        |  …}, loaded: every file handed over}|
 // | "passagePlan" | as the session's "exportRoute" without format, plus    | {name: "VOYAGE REPORT … .pdf",      |
 // |               |  reportStops: [Stop] (first and last), passages: [name]|  doc: Doc, pages}                   |
-// |               |  (the route's), totalNm, totalHours? (the route's own  |  | {error} (fonts not handed over,  |
-// |               |  timing), nowMs (the planned date)                     |  fewer than two stops)              |
+// |               |  (the route's), totalNm, totalHours? (the route's own  |  | {error} (fonts, zone table or    |
+// |               |  timing), nowMs (the planned date)                     |  load lines not loaded, fewer than  |
+// |               |                                                        |  two stops)                         |
 //
 // Loads (kv_load): "reportFont:<name>" with the bytes of one file of "reportFonts"; "reportCoast"
 // with the map's land polygons (land_overview.geojson). A voyage report without the coastline
@@ -43,6 +44,9 @@ using args::text;
 
 constexpr std::string_view kFontKind = "reportFont:";
 constexpr const char* kFontsMissing = "the report fonts are not loaded";
+// Without its tables the report would say the route crosses no area and the ports lie ashore.
+constexpr const char* kZonesMissing = "the zone table is not loaded";
+constexpr const char* kLoadLinesMissing = "the load-line zones are not loaded";
 
 struct ReportData {
   std::array<std::string, reports::kFaceCount> files;  // bytes per face, as handed over
@@ -128,9 +132,11 @@ json passagePlanJson(const exchange::ExportInput& in, const json& a) {
   if (stops == nullptr || !stops->is_array() || stops->size() < 2)
     throw std::invalid_argument("reportStops must list the departure and the arrival");
 
-  const reports::ExportFigures figures = reports::exportFigures(in);
   const std::shared_ptr<const zones::RiskZoneSet> zoneTable = riskZoneTable();
+  if (!zoneTable) throw std::invalid_argument(kZonesMissing);
   const std::vector<zones::LoadLineZone>& loadLines = loadLineTable();
+  if (loadLines.empty()) throw std::invalid_argument(kLoadLinesMissing);
+  const reports::ExportFigures figures = reports::exportFigures(in);
 
   reports::VoyageReportInput r;
   r.coords = args::coordList(a, "coords");
@@ -145,8 +151,8 @@ json passagePlanJson(const exchange::ExportInput& in, const json& a) {
   r.file = figures.file;
   r.points = figures.points;
   r.coH = in.settings.exp.coH;
-  r.zones = zoneTable ? zoneTable.get() : nullptr;
-  r.loadline = loadLines.empty() ? nullptr : &loadLines;
+  r.zones = zoneTable.get();
+  r.loadline = &loadLines;
   r.corridorNm = in.settings.navwarnNm;
   r.plannedMs = static_cast<std::int64_t>(args::number(a, "nowMs"));
   const reports::VoyageReport report = reports::buildVoyageReport(r);

@@ -7,7 +7,7 @@
 
 #include "binding/ask.hpp"
 #include "binding/engine_session.hpp"
-#include "reports/report_fonts.hpp"
+#include "reports/report_fixtures.hpp"
 
 namespace korvanta::binding {
 namespace {
@@ -47,6 +47,17 @@ TEST(ReportCalls, FontsArriveFileByFileAndThePlanFollows) {
   EXPECT_TRUE(ask("reportFonts", json::object())["loaded"].get<bool>());
   // A damaged file is named and refused; the fonts read before stay.
   EXPECT_EQ(load("reportFont:NotoSans-Bold.ttf", "not a font")["error"], "NotoSans-Bold.ttf: not a TrueType font");
+  // The zone tables the report reads: a route inside one special area, ports in a tropical zone.
+  if (ask("riskZoneInfo", json::object())["zones"] == 0) {
+    EXPECT_EQ(session.answer("passagePlan", args)->value("error", ""), "passagePlan: the zone table is not loaded");
+  }
+  ASSERT_FALSE(load("zones", R"({"generatedAt": "2026-12-14", "checkedAt": "2026-12-13", "zones": 1, "credit": "c",
+    "instruments": ["i"], "list": [{"id": "sa-x", "label": "X area", "category": "special-area",
+    "rings": [[[-1, -1], [1, -1], [1, 1], [-1, 1], [-1, -1]]], "source": "s", "annexes": ["I"], "note": "n"}]})")
+                   .contains("error"));
+  ASSERT_FALSE(load("loadline", R"({"zones": [{"id": "eq", "label": "Equatorial", "category": "tropical",
+    "polys": [[[[-5, -5], [5, -5], [5, 5], [-5, 5], [-5, -5]]]]}]})")
+                   .contains("error"));
   ASSERT_FALSE(load("reportCoast", R"({"type": "FeatureCollection", "features": []})").contains("error"));
 
   const json plan = *session.answer("passagePlan", args);
@@ -56,10 +67,12 @@ TEST(ReportCalls, FontsArriveFileByFileAndThePlanFollows) {
   const json& doc = plan["doc"];
   EXPECT_EQ(doc["title"], "Voyage report, Alpha to 00\u00b0 00.0\u2032 N");
   ASSERT_EQ(doc["pages"].size(), 5u);
-  EXPECT_THAT(doc["pages"][0].dump(), HasSubstr("\"No route file for this voyage\"").Or(HasSubstr("RTZ")));
   bool distance = false;
   for (const json& op : doc["pages"][0]["ops"]) distance = distance || (op["op"] == "text" && op["text"] == "18");
   EXPECT_TRUE(distance);
+  const std::string route = doc["pages"][1].dump() + doc["pages"][2].dump();
+  EXPECT_THAT(route, HasSubstr("\"Tropical all year"));  // the load line at the ports
+  EXPECT_THAT(route, HasSubstr("\"X area\""));           // the area crossed
 
   json noStops = args;
   noStops["reportStops"] = json::array();

@@ -6,10 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <sstream>
+#include <utility>
 
 #include "reports/passage_plan.hpp"
-#include "reports/report_fonts.hpp"
+#include "reports/report_fixtures.hpp"
 #include "text/base64.hpp"
 
 namespace korvanta::reports {
@@ -105,10 +107,9 @@ void expectSameDoc(const DrawDoc& doc) {
   const json j = json::parse(drawDocJson(doc).dump());
   EXPECT_EQ(j["width"], doc.width);
   EXPECT_EQ(j["height"], doc.height);
-  for (const auto& [key, value] : {std::pair{"title", doc.title}, {"subject", doc.subject}, {"author", doc.author},
-                                   {"creator", doc.creator}, {"producer", doc.producer}}) {
-    EXPECT_EQ(j[key], value) << key;
-  }
+  const std::pair<const char*, std::string> meta[] = {
+      {"title", doc.title}, {"subject", doc.subject}, {"author", doc.author}, {"creator", doc.creator}, {"producer", doc.producer}};
+  for (const auto& [key, value] : meta) EXPECT_EQ(j[key], value) << key;
   ASSERT_EQ(j["pages"].size(), doc.pages.size());
   for (std::size_t p = 0; p < doc.pages.size(); ++p) {
     const json& ops = j["pages"][p]["ops"];
@@ -141,17 +142,8 @@ TEST(DrawJson, EveryKindOfOperation) {
 }
 
 TEST(DrawJson, APassagePlanWithItsMap) {
-  VoyageReport r;
-  r.heading = "Voyage report \u00b7 Rotterdam \u2192 Singapore";
-  r.plannedText = "Planned 20 Dec 2026";
-  r.totalNm = 8519;
-  r.speedKn = 14;
-  r.hours = r.totalNm / r.speedKn;
-  r.from.stop = {"Rotterdam", "", "NLRTM", 4.1, 51.95, "Europe/Amsterdam", false};
-  r.to.stop = {"Singapore", "", "SGSIN", 103.8, 1.26, "Asia/Singapore", false};
-  r.coords = {{4.1, 51.95}, {-5, 48}, {-6, 36}, {32.3, 31.3}, {43.4, 12.6}, {80, 6}, {103.8, 1.26}};
-  const Coastline coast = {{{10, 40}, {20, 40}, {20, 50}, {10, 50}, {10, 40}}, {{60, 10}, {70, 10}, {65, 20}, {60, 10}}};
-  const DrawDoc doc = passagePlan(r, {&fonts(), &coast, std::nullopt});
+  const Coastline coast = {{{10, 40}, {20, 40}, {20, 50}, {10, 50}, {10, 40}}, {{-20, 10}, {-10, 10}, {-15, 20}, {-20, 10}}};
+  const DrawDoc doc = passagePlan(sampleReport(6, 4, true, 5), {&fonts(), &coast, std::nullopt});
   ASSERT_EQ(doc.pages.size(), 5u);
   std::size_t paths = 0;
   for (const DrawOp& op : doc.pages[0].ops) paths += std::holds_alternative<PathOp>(op);

@@ -5,7 +5,7 @@
 // JSON answer out, synchronously on the page thread. An answer {"error": TEXT} becomes a thrown
 // CoreError carrying that text.
 
-import { tzOffsetMinutes } from "./tz_offsets";
+import { tzAbbreviation, tzOffsetMinutes } from "./tz_offsets";
 
 interface EmscriptenModule {
   cwrap(name: string, ret: "string", args: ["string"]): (arg: string) => string;
@@ -21,6 +21,7 @@ interface ModuleOptions {
   printErr?: (text: string) => void;
   // Offsets of named time zones for the core (tz_offsets.ts).
   tzOffsetMinutes?: (tz: string, utcMs: number) => number | null;
+  tzAbbreviation?: (tz: string, utcMs: number) => string | null;
 }
 
 declare global {
@@ -81,6 +82,7 @@ export async function loadCore(base = ""): Promise<Core> {
     print: (t) => console.info(t),
     printErr: (t) => console.warn(t),
     tzOffsetMinutes,
+    tzAbbreviation,
   });
   const kvCall = mod.cwrap("kv_call", "string", ["string"]);
   const num4 = (name: string) => mod.cwrap(name, "number", ["number", "number", "number", "number"]);

@@ -1,5 +1,5 @@
-// The voyage report as a PDF passage plan, made in the page: the report fonts and the map's
-// coastline are fetched once from the page's own files and handed to the core, the core lays the
+// The voyage report as a PDF passage plan, made in the page: the report fonts, the map's
+// coastline and the zone tables are fetched once from the page's own files and handed to the core, the core lays the
 // report out ("passagePlan": the drawing list and the file name), and pdf.ts writes the PDF.
 // The last few reports stay in memory, keyed by everything they were made from.
 import type { App } from "../main";
@@ -21,6 +21,7 @@ const COAST_MISSING = "report map coastline unavailable — the map shows the tr
 
 let fonts: Promise<PdfFonts> | null = null;
 let coast: Promise<void> | null = null;
+let zoneTables: Promise<void> | null = null;
 const made = new Map<string, Promise<ReportFile>>();
 
 // A file of the page's own, or the error "{path}: {status}".
@@ -66,8 +67,29 @@ function reportCoast(app: App): Promise<void> {
   return coast;
 }
 
+// The zone tables the report reads (risk zones, load-line zones), fetched here when the chart's
+// layers have not loaded them yet.
+function reportZones(app: App): Promise<void> {
+  const tables: [kind: "zones" | "loadline", file: string, info: string][] = [
+    ["zones", "zones.json", "riskZoneInfo"],
+    ["loadline", "loadline.json", "loadlineInfo"],
+  ];
+  zoneTables ??= Promise.all(
+    tables.map(async ([kind, file, info]) => {
+      if ((app.core.callRaw(info) as { zones: number }).zones > 0) return;
+      app.core.load(kind, await fetchBytes(app.platform.assetUrl(file)));
+    }),
+  )
+    .then(() => undefined)
+    .catch((e: unknown) => {
+      zoneTables = null;
+      throw e;
+    });
+  return zoneTables;
+}
+
 async function make(app: App, args: Record<string, unknown>): Promise<ReportFile> {
-  const [pdfFonts] = await Promise.all([reportFonts(app), reportCoast(app)]);
+  const [pdfFonts] = await Promise.all([reportFonts(app), reportCoast(app), reportZones(app)]);
   const plan = app.core.callRaw("passagePlan", args) as { name: string; doc: DrawDoc };
   return { name: plan.name, bytes: await writePdf(plan.doc, pdfFonts) };
 }

@@ -72,6 +72,7 @@ const KAPPA = 0.5522847498307936;
 // One character, one glyph: every substitution a shaper would apply by default is off.
 const NO_SHAPING: Record<string, boolean> = {
   ccmp: false, locl: false, rlig: false, calt: false, clig: false, liga: false, rclt: false, dlig: false, kern: false,
+  rvrn: false, ltra: false, ltrm: false, frac: false, numr: false, dnom: false,
 };
 
 function rgb(hex: Hex): [number, number, number] {
