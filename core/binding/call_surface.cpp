@@ -9,6 +9,7 @@
 
 #include "binding/engine_session.hpp"
 #include "binding/json_args.hpp"
+#include "binding/report_calls.hpp"
 #include "binding/risk_zone_calls.hpp"
 #include "binding/saved_voyage_calls.hpp"
 #include "binding/voyage_calls.hpp"
@@ -145,6 +146,8 @@ std::string call(std::string_view requestJson) {
     if (std::optional<json> answer = zoneAnswer(fn, request)) return answer->dump();
     // Risk and environmental zones (risk_zone_calls.hpp).
     if (std::optional<json> answer = riskZoneAnswer(fn, request)) return answer->dump();
+    // The printed reports' fonts (report_calls.hpp).
+    if (std::optional<json> answer = reportAnswer(fn, request)) return answer->dump();
     // The engine session's functions (routing, ports) answer for themselves.
     if (std::optional<json> answer = engineSession().answer(fn, request))
       return answer->dump(-1, ' ', false, json::error_handler_t::replace);

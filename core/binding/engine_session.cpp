@@ -41,6 +41,8 @@
 // |                      |  today?: "YYYY-MM-DD", nowMs?, jrcSaves?: {name:  |  jrcKey: the counter to advance on save |
 // |                      |  count}}, wpts?: [EditWaypoint] (an edited route,|                                         |
 // |                      |  exported waypoint for waypoint)                 |                                         |
+// | "passagePlan"        | as "exportRoute" without format, see              | the passage plan's drawing list         |
+// |                      |  report_calls.cpp                                |                                         |
 // | "exportZoneSummary"  | as "exportRoute" without format                  | text: what the zone and change-over     |
 // |                      |                                                  |  settings add to this route             |
 // | "editConvert"        | {coords, stops, speedKn, etdMs?, settings?,      | {wpts: [EditWaypoint], orig: Origin}    |
@@ -111,6 +113,7 @@
 #include "editor/eta_locks.hpp"
 #include "editor/route_checks.hpp"
 #include "engine/arctic_routes.hpp"
+#include "binding/report_calls.hpp"
 #include "binding/risk_zone_calls.hpp"
 #include "binding/zone_calls.hpp"
 #include "engine/graph_loader.hpp"
@@ -863,6 +866,7 @@ const std::unordered_map<std::string_view, Function>& functions() {
       {"landmarkStep", {Needs::Graph, landmarkStepFn}},
       {"routeFormats", {Needs::Graph, routeFormatsFn}},
       {"exportRoute", {Needs::Graph, exportRouteFn}},
+      {"passagePlan", {Needs::Graph, [](State& st, const json& a) { return passagePlanJson(exportInput(st, a), a); }}},
       {"exportZoneSummary", {Needs::Graph, [](State& st, const json& a) { return json(exchange::zoneWaypointSummary(exportInput(st, a))); }}},
       {"editConvert", {Needs::Graph, editConvertFn}},
       {"editChecks", {Needs::Graph, editChecksFn}},
@@ -1009,6 +1013,7 @@ std::string loadData(std::string_view kind, std::string_view bytes) {
   try {
     if (std::optional<json> zones = loadZoneData(kind, bytes)) return zones->dump();
     if (std::optional<json> zones = loadRiskZoneData(kind, bytes)) return zones->dump();
+    if (std::optional<json> report = loadReportData(kind, bytes)) return report->dump();
     // A reader's sentence may quote damaged input: bytes that are not UTF-8 become U+FFFD.
     return engineSession().load(kind, bytes).dump(-1, ' ', false, json::error_handler_t::replace);
   } catch (const std::exception& e) {

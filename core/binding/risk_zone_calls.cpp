@@ -209,4 +209,6 @@ std::optional<json> loadRiskZoneData(std::string_view kind, std::string_view byt
 
 std::shared_ptr<const zones::ZoneCrossingIndex> riskZoneIndex() { return loaded().index; }
 
+std::shared_ptr<const zones::RiskZoneSet> riskZoneTable() { return loaded().index ? loaded().set : nullptr; }
+
 }  // namespace korvanta::binding

@@ -21,5 +21,7 @@ std::optional<nlohmann::json> loadRiskZoneData(std::string_view kind, std::strin
 
 // The loaded table's crossing index for exports; none before a table is loaded.
 std::shared_ptr<const zones::ZoneCrossingIndex> riskZoneIndex();
+// The loaded zone table itself; none before a table is loaded.
+std::shared_ptr<const zones::RiskZoneSet> riskZoneTable();
 
 }  // namespace korvanta::binding

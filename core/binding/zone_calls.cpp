@@ -290,4 +290,6 @@ std::optional<json> loadZoneData(std::string_view kind, std::string_view bytes) 
   return json{{"zones", loadLineZones().size()}};
 }
 
+const std::vector<zones::LoadLineZone>& loadLineTable() { return loadLineZones(); }
+
 }  // namespace korvanta::binding

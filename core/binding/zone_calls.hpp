@@ -6,6 +6,9 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
+
+#include "zones/load_lines.hpp"
 
 namespace korvanta::binding {
 
@@ -17,5 +20,8 @@ std::optional<nlohmann::json> zoneAnswer(std::string_view fn, const nlohmann::js
 // is not one this part of the surface reads. A file that does not read answers {"error": TEXT}
 // and keeps the zones loaded before.
 std::optional<nlohmann::json> loadZoneData(std::string_view kind, std::string_view bytes);
+
+// The load-line zones handed over so far; empty before.
+const std::vector<zones::LoadLineZone>& loadLineTable();
 
 }  // namespace korvanta::binding

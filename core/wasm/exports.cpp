@@ -25,6 +25,19 @@ EM_JS(int, kv_tz_offset_minutes, (const char* tz, double utcMs), {
   return typeof v === "number" && isFinite(v) ? Math.round(v) : -100000;
 });
 
+// The zone's abbreviation at an instant from the module option tzAbbreviation(name, ms): a block
+// from malloc holding the text (the caller frees it), or 0 when the page knows none.
+EM_JS(char*, kv_tz_abbreviation, (const char* tz, double utcMs), {
+  const ask = Module["tzAbbreviation"];
+  if (typeof ask !== "function") return 0;
+  const v = ask(UTF8ToString(tz), utcMs);
+  if (typeof v !== "string" || v === "") return 0;
+  const n = lengthBytesUTF8(v) + 1;
+  const p = _malloc(n);
+  if (p) stringToUTF8(v, p, n);
+  return p;
+});
+
 namespace {
 
 constexpr int kUnknownZone = -100000;
@@ -35,6 +48,14 @@ class PageTzDatabase final : public zones::TzDatabase {
     const std::string name(tz);
     const int v = kv_tz_offset_minutes(name.c_str(), static_cast<double>(utcMs));
     return v == kUnknownZone ? std::nullopt : std::optional<int>(v);
+  }
+  std::optional<std::string> abbreviation(std::string_view tz, std::int64_t utcMs) const override {
+    const std::string name(tz);
+    char* text = kv_tz_abbreviation(name.c_str(), static_cast<double>(utcMs));
+    if (text == nullptr) return std::nullopt;
+    std::string out(text);
+    std::free(text);
+    return out;
   }
 };
 

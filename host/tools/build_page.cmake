@@ -4,7 +4,8 @@ cmake_minimum_required(VERSION 3.25)
 # file of the page changed (so that an unchanged page is not packed and linked again).
 #   cmake -DNODE=… -DUI=<ui folder> -DWASM=<folder of korvanta_core.js/.wasm>
 #         -DDATA_ROOT=<folder whose data/ holds land.geojson, seamask.bin, routeing_merged.json>
-#         -DSTAGING=<scratch folder> -DOUT=<page folder> -DSTAMP=<stamp file> -P build_page.cmake
+#         -DSTAGING=<scratch folder> -DOUT=<page folder> -DSTAMP=<stamp file>
+#         [-DFONTS=<folder of the report fonts>] -P build_page.cmake
 foreach(var NODE UI WASM DATA_ROOT STAGING OUT STAMP)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "build_page.cmake: ${var} is not set")
@@ -46,6 +47,15 @@ execute_process(COMMAND ${NODE} ${UI}/build.mjs ${STAGING}/page --wasm ${WASM} -
                 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "ui/build.mjs failed (${rc}); is ui/node_modules installed (cd ui && npm ci)?")
+endif()
+
+# The report fonts, fetched by the page as report/fonts/<file> when it writes a PDF.
+if(DEFINED FONTS AND NOT FONTS STREQUAL "")
+  file(GLOB fonts ${FONTS}/*.ttf)
+  if(NOT fonts)
+    message(FATAL_ERROR "The page needs the report fonts in ${FONTS}")
+  endif()
+  file(COPY ${fonts} DESTINATION ${STAGING}/page/report/fonts)
 endif()
 
 # Mirror the staged page into OUT.

@@ -5,7 +5,7 @@
 // JSON answer out, synchronously on the page thread. An answer {"error": TEXT} becomes a thrown
 // CoreError carrying that text.
 
-import { tzOffsetMinutes } from "./tz_offsets";
+import { tzAbbreviation, tzOffsetMinutes } from "./tz_offsets";
 
 interface EmscriptenModule {
   cwrap(name: string, ret: "string", args: ["string"]): (arg: string) => string;
@@ -21,6 +21,7 @@ interface ModuleOptions {
   printErr?: (text: string) => void;
   // Offsets of named time zones for the core (tz_offsets.ts).
   tzOffsetMinutes?: (tz: string, utcMs: number) => number | null;
+  tzAbbreviation?: (tz: string, utcMs: number) => string | null;
 }
 
 declare global {
@@ -42,7 +43,10 @@ export interface CoreFunctions {
 }
 
 // Data the core reads from bytes: the data sets, the sea mask, the coastline.
-export type DataKind = "graph" | "ports" | "seamask" | "land" | "facilities" | "routeing" | "loadline" | "zones";
+// The report fonts ("reportFont:<file>") and the report map's coastline as well.
+export type DataKind =
+  | "graph" | "ports" | "seamask" | "land" | "facilities" | "routeing" | "loadline" | "zones"
+  | "reportCoast" | `reportFont:${string}`;
 
 export interface Core {
   // Hands data over to the engine session; the answer describes what was built, and a failure
@@ -78,6 +82,7 @@ export async function loadCore(base = ""): Promise<Core> {
     print: (t) => console.info(t),
     printErr: (t) => console.warn(t),
     tzOffsetMinutes,
+    tzAbbreviation,
   });
   const kvCall = mod.cwrap("kv_call", "string", ["string"]);
   const num4 = (name: string) => mod.cwrap(name, "number", ["number", "number", "number", "number"]);

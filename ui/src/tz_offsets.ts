@@ -37,3 +37,31 @@ export function tzOffsetMinutes(tz: string, utcMs: number): number | null {
   const local = Date.UTC(year, Number(parts.month) - 1, Number(parts.day), Number(parts.hour) % 24, Number(parts.minute), Number(parts.second));
   return Math.round((local - whole) / 60_000);
 }
+
+// English locales whose short zone names are tried for an abbreviation, in this order.
+const ABBR_LOCALES = ["en-US", "en-GB", "en-AU", "en-IN", "en-NZ", "en-ZA"];
+const abbrFormatters = new Map<string, Intl.DateTimeFormat[]>();
+
+// The zone's abbreviation at an instant ("CET", "EST") when some English locale gives one of 2 to
+// 5 capitals other than GMT and UTC; null otherwise (for the core, through the module option
+// `tzAbbreviation`).
+export function tzAbbreviation(tz: string, utcMs: number): string | null {
+  let list = abbrFormatters.get(tz);
+  if (list === undefined) {
+    list = [];
+    for (const locale of ABBR_LOCALES) {
+      try {
+        list.push(new Intl.DateTimeFormat(locale, { timeZone: tz, timeZoneName: "short" }));
+      } catch {
+        break; // a zone name this browser does not know
+      }
+    }
+    abbrFormatters.set(tz, list);
+  }
+  const at = new Date(utcMs);
+  for (const f of list) {
+    const name = f.formatToParts(at).find((p) => p.type === "timeZoneName")?.value ?? "";
+    if (/^[A-Z]{2,5}$/.test(name) && name !== "GMT" && name !== "UTC") return name;
+  }
+  return null;
+}

@@ -1,10 +1,12 @@
 // The route export menu: a drop-down from the export button ("exportBtn") on the summary card,
 // one item per route format the core writes, grouped as the core lists them. Choosing one has the
-// core build the file (export track, fitting, writer) and hands it to the platform's save.
+// core build the file (export track, fitting, writer) and hands it to the platform's save. Below
+// the formats, the voyage's passage plan as a PDF (reports/passage_plan.ts).
 import type { App } from "../app";
 import { bytesFromBase64 } from "../platform";
 import { settings } from "../settings";
 import { el } from "../ui/dialog";
+import { passagePlanPdf } from "../reports/passage_plan";
 import { notify } from "../ui/notice";
 import { call } from "./calls";
 import { editedWaypoints } from "./editor";
@@ -31,6 +33,9 @@ interface RouteFile {
 }
 
 const PLAN_FIRST = "Plan a voyage first.";
+const REPORT_FAILED = "The report could not be made. Check the connection and try again.";
+const MAKING = "Making it…";
+const REPORT_LABEL = "Passage plan (PDF)";
 const GROUP_ORDER = ["Standard", "ECDIS", "Chartplotter", "Routing & weather", "Office"];
 
 // Saves so far per default JRC route name, so that consecutive exports of one route get distinct
@@ -90,6 +95,46 @@ export function buildRouteFile(format: string): RouteFile | string {
   return args ? call<RouteFile>("exportRoute", { format, ...args }) : PLAN_FIRST;
 }
 
+// The passage plan's arguments: the export arguments with the stop records (names, ports' time
+// zones and LOCODEs, pilot places), the passages used and the route's own timing.
+function reportArgs(): Record<string, unknown> | null {
+  const args = exportArgs();
+  const d = current().displayed;
+  if (!args || !d) return null;
+  return {
+    ...args,
+    reportStops: d.stops,
+    passages: d.computed.passages,
+    totalNm: d.computed.totalNm,
+    ...(d.computed.totalHours !== undefined ? { totalHours: d.computed.totalHours } : {}),
+  };
+}
+
+async function savePassagePlan(app: App): Promise<void> {
+  const args = reportArgs();
+  if (!args) {
+    notify(PLAN_FIRST, { wrap: true, ms: 8000 });
+    return;
+  }
+  const dismiss = notify(MAKING, { ms: 120000 });
+  let file;
+  try {
+    file = await passagePlanPdf(app, args, todayUtc());
+  } catch (e) {
+    console.warn(`passage plan: ${e instanceof Error ? e.message : String(e)}`);
+    notify(REPORT_FAILED, { wrap: true, ms: 10000 });
+    return;
+  } finally {
+    dismiss();
+  }
+  try {
+    const path = await app.platform.saveFile(file.name, file.bytes);
+    if (path !== null) notify(`Saved to ${path}`, { wrap: true, ms: 8000 });
+  } catch (e) {
+    notify(`Couldn't save the report: ${e instanceof Error ? e.message : String(e)}`, { wrap: true, ms: 10000 });
+  }
+}
+
 async function exportAs(app: App, format: string): Promise<void> {
   const file = buildRouteFile(format);
   if (typeof file === "string") {
@@ -143,6 +188,20 @@ export function buildExportMenu(app: App, card: HTMLElement): void {
     items.push(item);
     menu.append(item);
   }
+  const report = el(
+    "button",
+    { type: "button", role: "menuitem", class: "hs-export-item", id: "reportPdfItem", "data-report": "pdf" },
+    el("span", { class: "hs-export-label" }, REPORT_LABEL),
+    el("span", { class: "hs-export-badge" }, ".pdf"),
+    el("span", { class: "hs-export-sub" }, "A4 voyage report to print"),
+    el("span", { class: "hs-export-mark" }, ""),
+  );
+  report.addEventListener("click", () => {
+    close(false);
+    void savePassagePlan(app);
+  });
+  items.push(report);
+  menu.append(el("div", { class: "hs-export-group", role: "presentation" }, "Report"), report);
   const open = () => {
     // The land check should be ready when the user picks a format.
     try {
