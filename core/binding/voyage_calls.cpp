@@ -43,6 +43,8 @@
 // |                  |                                                         |  (the arguments of the session "voyage") |
 // | "signature"      | {stops, blocked?, optimise?, month?, speedKn?,          | text: the cache key of the stop list     |
 // |                  |  allowArctic?}                                          |                                          |
+// | "exportMenuTexts"| {}                                                      | {key: text} of the route's export menu   |
+// |                  |                                                         |  ("{path}", "{error}" filled in there)   |
 // | "editPanelTexts" | {}                                                      | {key: text} of the waypoint editor       |
 // | "editDetail"     | {tolNm?, count?}                                        | {steps: [nm], start: step index,         |
 // |                  |                                                         |  count?: "<n> waypoint(s)"}              |
@@ -467,6 +469,20 @@ const std::unordered_map<std::string_view, Handler>& table() {
   static const std::unordered_map<std::string_view, Handler> handlers = {
       {"durationText", [](const json& a) { return json(voyage::durationText(number(a, "hours"))); }},
       {"editPanelTexts", [](const json&) { return editor::panelTexts(); }},
+      {"exportMenuTexts",
+       [](const json&) {
+         return json{{"button", "Export route"},
+                     {"planFirst", "Plan a voyage first."},
+                     {"groups", {"Standard", "ECDIS", "Chartplotter", "Routing & weather", "Office"}},
+                     {"reportGroup", "Report"},
+                     {"reportLabel", "Passage plan (PDF)"},
+                     {"reportSub", "A4 voyage report to print"},
+                     {"making", "Making it\u2026"},
+                     {"reportFailed", "The report could not be made. Check the connection and try again."},
+                     {"savedTo", "Saved to {path}"},
+                     {"exportSaveFailed", "Couldn't save the export: {error}"},
+                     {"reportSaveFailed", "Couldn't save the report: {error}"}};
+       }},
       {"editDetail",
        [](const json& a) {
          const std::optional<double> tol = args::optionalNumber(a, "tolNm");

@@ -32,11 +32,33 @@ interface RouteFile {
   jrcKey: string; // a default JRC file name's counter, advanced when the file is saved
 }
 
-const PLAN_FIRST = "Plan a voyage first.";
-const REPORT_FAILED = "The report could not be made. Check the connection and try again.";
-const MAKING = "Making it…";
-const REPORT_LABEL = "Passage plan (PDF)";
-const GROUP_ORDER = ["Standard", "ECDIS", "Chartplotter", "Routing & weather", "Office"];
+// The menu's texts, from the core.
+interface MenuTexts {
+  button: string;
+  planFirst: string;
+  groups: string[];
+  reportGroup: string;
+  reportLabel: string;
+  reportSub: string;
+  making: string;
+  reportFailed: string;
+  savedTo: string;
+  exportSaveFailed: string;
+  reportSaveFailed: string;
+}
+let texts: MenuTexts | null = null;
+function T(): MenuTexts {
+  texts ??= call<MenuTexts>("exportMenuTexts");
+  return texts;
+}
+
+function fill(text: string, values: Record<string, string>): string {
+  return text.replace(/\{(\w+)\}/g, (m, k: string) => values[k] ?? m);
+}
+
+function errorText(e: unknown): string {
+  return e instanceof Error ? e.message : String(e);
+}
 
 // Saves so far per default JRC route name, so that consecutive exports of one route get distinct
 // names of at most 8 characters.
@@ -92,7 +114,7 @@ function exportArgs(): Record<string, unknown> | null {
 // Builds the file for `format` from the displayed route, or says why there is none.
 export function buildRouteFile(format: string): RouteFile | string {
   const args = exportArgs();
-  return args ? call<RouteFile>("exportRoute", { format, ...args }) : PLAN_FIRST;
+  return args ? call<RouteFile>("exportRoute", { format, ...args }) : T().planFirst;
 }
 
 // The passage plan's arguments: the export arguments with the stop records (names, ports' time
@@ -113,25 +135,25 @@ function reportArgs(): Record<string, unknown> | null {
 async function savePassagePlan(app: App): Promise<void> {
   const args = reportArgs();
   if (!args) {
-    notify(PLAN_FIRST, { wrap: true, ms: 8000 });
+    notify(T().planFirst, { wrap: true, ms: 8000 });
     return;
   }
-  const dismiss = notify(MAKING, { ms: 120000 });
+  const dismiss = notify(T().making, { ms: 120000 });
   let file;
   try {
     file = await passagePlanPdf(app, args, todayUtc());
   } catch (e) {
-    console.warn(`passage plan: ${e instanceof Error ? e.message : String(e)}`);
-    notify(REPORT_FAILED, { wrap: true, ms: 10000 });
+    console.warn(`passage plan: ${errorText(e)}`);
+    notify(T().reportFailed, { wrap: true, ms: 10000 });
     return;
   } finally {
     dismiss();
   }
   try {
     const path = await app.platform.saveFile(file.name, file.bytes);
-    if (path !== null) notify(`Saved to ${path}`, { wrap: true, ms: 8000 });
+    if (path !== null) notify(fill(T().savedTo, { path }), { wrap: true, ms: 8000 });
   } catch (e) {
-    notify(`Couldn't save the report: ${e instanceof Error ? e.message : String(e)}`, { wrap: true, ms: 10000 });
+    notify(fill(T().reportSaveFailed, { error: errorText(e) }), { wrap: true, ms: 10000 });
   }
 }
 
@@ -149,15 +171,15 @@ async function exportAs(app: App, format: string): Promise<void> {
     const path = await app.platform.saveFile(file.name, file.dataB64 !== undefined ? bytesFromBase64(file.dataB64) : file.data);
     if (path === null) return;  // cancelled
     if (file.jrcKey) advanceJrcSaves(file.jrcKey);
-    notify([`Saved to ${path}`, ...file.notes].join(" "), { wrap: true, ms: 8000 });
+    notify([fill(T().savedTo, { path }), ...file.notes].join(" "), { wrap: true, ms: 8000 });
   } catch (e) {
-    notify(`Couldn't save the export: ${e instanceof Error ? e.message : String(e)}`, { wrap: true, ms: 10000 });
+    notify(fill(T().exportSaveFailed, { error: errorText(e) }), { wrap: true, ms: 10000 });
   }
 }
 
 export function buildExportMenu(app: App, card: HTMLElement): void {
   const formats = call<RouteFormat[]>("routeFormats");
-  const button = el("button", { type: "button", id: "exportBtn", class: "hs-export", "aria-haspopup": "menu", "aria-expanded": "false" }, "Export route");
+  const button = el("button", { type: "button", id: "exportBtn", class: "hs-export", "aria-haspopup": "menu", "aria-expanded": "false" }, T().button);
   const menu = el("div", { id: "exportMenu", class: "hs-export-menu", role: "menu", hidden: true });
   // What the zone and change-over settings add to the route, refreshed when the menu opens.
   const zoneLine = el("p", { class: "hs-export-zones", id: "exportZones", role: "note" });
@@ -165,7 +187,7 @@ export function buildExportMenu(app: App, card: HTMLElement): void {
   const items: HTMLButtonElement[] = [];
   // Groups in menu order, each with its formats in catalogue order (the catalogue itself keeps
   // the order import tries them in, which mixes groups).
-  const groups = [...GROUP_ORDER, ...formats.map((f) => f.group).filter((g) => !GROUP_ORDER.includes(g))];
+  const groups = [...T().groups, ...formats.map((f) => f.group).filter((g) => !T().groups.includes(g))];
   const ordered = groups.flatMap((g) => formats.filter((f) => f.group === g));
   let group = "";
   for (const f of ordered) {
@@ -191,9 +213,9 @@ export function buildExportMenu(app: App, card: HTMLElement): void {
   const report = el(
     "button",
     { type: "button", role: "menuitem", class: "hs-export-item", id: "reportPdfItem", "data-report": "pdf" },
-    el("span", { class: "hs-export-label" }, REPORT_LABEL),
+    el("span", { class: "hs-export-label" }, T().reportLabel),
     el("span", { class: "hs-export-badge" }, ".pdf"),
-    el("span", { class: "hs-export-sub" }, "A4 voyage report to print"),
+    el("span", { class: "hs-export-sub" }, T().reportSub),
     el("span", { class: "hs-export-mark" }, ""),
   );
   report.addEventListener("click", () => {
@@ -201,7 +223,7 @@ export function buildExportMenu(app: App, card: HTMLElement): void {
     void savePassagePlan(app);
   });
   items.push(report);
-  menu.append(el("div", { class: "hs-export-group", role: "presentation" }, "Report"), report);
+  menu.append(el("div", { class: "hs-export-group", role: "presentation" }, T().reportGroup), report);
   const open = () => {
     // The land check should be ready when the user picks a format.
     try {
