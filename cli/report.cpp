@@ -1,10 +1,12 @@
-// korvanta report: plans a voyage and writes its passage plan as a PDF, the same report the
-// planner's passage pack offers.
+// korvanta report: plans a voyage and writes its passage plan as a PDF and/or a Word document,
+// the same report the planner's passage pack offers.
 //
-//   korvanta report FROM TO [VIA…] [--etd ISO8601] [--speed KN] [--pdf FILE] [--zones FILE]
-//                   [--loadline FILE] [--changeover HOURS]   (and route's other options)
+//   korvanta report FROM TO [VIA…] [--etd ISO8601] [--speed KN] [--pdf FILE] [--docx FILE]
+//                   [--zones FILE] [--loadline FILE] [--changeover HOURS]   (and route's other options)
 //
-// Without --pdf the file goes to the current folder as "VOYAGE REPORT {FROM}-{TO} {date}.pdf".
+// Without --pdf or --docx the PDF goes to the current folder as "VOYAGE REPORT {FROM}-{TO} {date}.pdf".
+// The Word document embeds the report fonts and shows the map, strip map, ECA band and warning
+// dots as pictures drawn from the PDF's own pages.
 // The report fonts are read from report/fonts/ beside the program, the map's coastline from the
 // data build's land_overview.geojson; the zone table and the load-line zones must be readable
 // (their sections would otherwise claim there is nothing). The NAVAREA warnings and the
@@ -22,7 +24,10 @@
 #include "dataset/container.hpp"
 #include "pdf/pdf_writer.hpp"
 #include "plan_export.hpp"
+#include "report_common.hpp"
 #include "reports/passage_plan.hpp"
+#include "reports/plan_blocks.hpp"
+#include "reports/voyage_docx.hpp"
 #include "reports/report_input.hpp"
 #include "reports/report_model.hpp"
 #include "route_data.hpp"
@@ -33,8 +38,8 @@ namespace korvanta::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: korvanta report FROM TO [VIA...] [--etd ISO8601] [--speed KN] [--pdf FILE] [--zones FILE]\n"
-    "                       [--loadline FILE] [--changeover HOURS] [--avoid NAME]... [--allow-arctic]\n"
+    "usage: korvanta report FROM TO [VIA...] [--etd ISO8601] [--speed KN] [--pdf FILE] [--docx FILE]\n"
+    "                       [--zones FILE] [--loadline FILE] [--changeover HOURS] [--avoid NAME]... [--allow-arctic]\n"
     "                       [--graph FILE] [--ports FILE] [--mask FILE] [--land FILE] [--routeing FILE]\n";
 
 std::optional<reports::FontSet> readFonts(std::string& error) {
@@ -66,9 +71,44 @@ bool validChangeover(const std::string& h) {
 
 }  // namespace
 
+reports::DocxAssets reportDocxAssets(const reports::DrawDoc& doc, const std::vector<reports::PlanRegion>& regions,
+                                     const reports::FontSet& fonts) {
+  reports::DocxAssets a;
+  using reports::Face;
+  a.fonts = reports::docx::WordFonts{fonts.at(Face::Disp).bytes(), fonts.at(Face::A500).bytes(), fonts.at(Face::A700).bytes(),
+                                     fonts.at(Face::M400).bytes(), fonts.at(Face::M700).bytes()};
+  for (const reports::PlanRegion& r : regions) {
+    if (r.page >= doc.pages.size()) continue;
+    std::string error;
+    if (auto png = pdf::regionPng(doc.pages[r.page], fonts, r.x, r.y, r.w, r.h, 3, error)) {
+      a.pictures[r.name] = std::move(*png);
+    } else {
+      std::fprintf(stderr, "korvanta: the %s picture could not be drawn (%s); the Word report gives its text instead\n", r.name.c_str(),
+                   error.c_str());
+    }
+  }
+  return a;
+}
+
+bool saveReport(const char* command, const std::filesystem::path& path, const std::string& bytes, std::size_t pages) {
+  std::string error;
+  if (!writeFileWhole(path, bytes, error)) {
+    std::fprintf(stderr, "korvanta %s: Couldn't save the report: %s\n", command, error.c_str());
+    return false;
+  }
+  if (pages > 0) {
+    std::printf("Saved to %s (%zu pages, %zu bytes)\n", path.string().c_str(), pages, bytes.size());
+  } else {
+    std::printf("Saved to %s (%zu bytes)\n", path.string().c_str(), bytes.size());
+  }
+  return true;
+}
+
+std::optional<reports::FontSet> readReportFonts(std::string& error) { return readFonts(error); }
+
 int reportCommand(Args args) {
   PlanOptions o;
-  if (!parsePlanOptions("report", args, o, {"--pdf", "--zones", "--loadline", "--changeover"})) {
+  if (!parsePlanOptions("report", args, o, {"--pdf", "--docx", "--zones", "--loadline", "--changeover"})) {
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -123,18 +163,22 @@ int reportCommand(Args args) {
   if (!coastline) std::fprintf(stderr, "korvanta report: the map's coastline could not be read; the map shows the track only\n");
 
   const reports::DrawDoc doc = reports::passagePlan(report, {&*fonts, coastline ? &*coastline : nullptr, std::nullopt});
-  const std::optional<std::string> bytes = pdf::pdfBytes(doc, *fonts, error);
-  if (!bytes) {
-    std::fprintf(stderr, "korvanta report: The report could not be made: %s\n", error.c_str());
-    return 1;
+  const bool wantDocx = o.extra.contains("--docx");
+  const bool wantPdf = o.extra.contains("--pdf") || !wantDocx;
+  const std::string base = reports::voyageFileBase(in.from, in.to, in.plannedMs);
+  if (wantPdf) {
+    const std::optional<std::string> bytes = pdf::pdfBytes(doc, *fonts, error);
+    if (!bytes) {
+      std::fprintf(stderr, "korvanta report: The report could not be made: %s\n", error.c_str());
+      return 1;
+    }
+    const std::filesystem::path path = o.extra.contains("--pdf") ? std::filesystem::path(o.extra["--pdf"]) : std::filesystem::path(base + ".pdf");
+    if (!saveReport("report", path, *bytes, doc.pages.size())) return 1;
   }
-  const std::filesystem::path path = o.extra.contains("--pdf") ? std::filesystem::path(o.extra["--pdf"])
-                                                               : std::filesystem::path(reports::voyageFileBase(in.from, in.to, in.plannedMs) + ".pdf");
-  if (!writeFileWhole(path, *bytes, error)) {
-    std::fprintf(stderr, "korvanta report: Couldn't save the report: %s\n", error.c_str());
-    return 1;
+  if (wantDocx) {
+    const std::string bytes = reports::voyageDocx(report, reportDocxAssets(doc, reports::planRegions(report), *fonts));
+    if (!saveReport("report", o.extra["--docx"], bytes, 0)) return 1;
   }
-  std::printf("Saved to %s (%zu pages, %zu bytes)\n", path.string().c_str(), doc.pages.size(), bytes->size());
   return 0;
 }
 

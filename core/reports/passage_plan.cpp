@@ -33,9 +33,12 @@ std::string kn1(double v) { return fmt::format("{:.1f}", v); }
 
 std::string nmText(double nm) { return groupedNumber(nm); }
 
-void frame(PageCanvas& c, const VoyageReport& r, const ReportAssets& a, int page, int pages) {
-  if (a.markPng) {
-    c.image(*a.markPng, 40, 40, 22, 22);
+}  // namespace
+
+void pageFrame(PageCanvas& c, const std::string& headingText, const std::string& footer, const std::optional<std::string>& markPng,
+               int page, int pages) {
+  if (markPng) {
+    c.image(*markPng, 40, 40, 22, 22);
   } else {
     // The mark: an orange tile with a white bow wave.
     c.fill(40, 40, 22, 22, kAccent);
@@ -43,26 +46,34 @@ void frame(PageCanvas& c, const VoyageReport& r, const ReportAssets& a, int page
   }
   const double brandW = c.text("Korvanta", 70, 40, Face::Disp, 16, {.lh = 22});
   const double half = std::min(397 - (70 + brandW + 16), kRight - 90 - 397);
-  const std::string heading = c.fit(upperText(cleanText(r.heading)), Face::M400, 12, 2 * half, 0.06);
+  const std::string heading = c.fit(upperText(cleanText(headingText)), Face::M400, 12, 2 * half, 0.06);
   c.text(heading, 397, 40, Face::M400, 12, {.lh = 22, .ls = 0.06, .align = Align::Center});
   c.text(twoDigits(page) + " / " + twoDigits(pages), kRight, 40, Face::M700, 12, {.lh = 22, .align = Align::Right});
   c.hline(kLeft, kRight, 70, 2, kInk);
   c.hline(kLeft, kRight, 1061, 2, kInk);
-  std::string footer = r.plannedText;
-  c.text(footer, kRight, 1071, Face::M500, 12, {.ls = 0.04, .align = Align::Right, .upper = true});
+  c.text(c.fit(footer, Face::M500, 12, kContentW, 0.04), kRight, 1071, Face::M500, 12, {.ls = 0.04, .align = Align::Right, .upper = true});
 }
 
-void sectionTitle(PageCanvas& c, const Section& s) {
-  const std::string num = twoDigits(s.number);
+void sectionTitle(PageCanvas& c, const std::string& num, const std::string& label, const std::string& titleText) {
   const double numW = c.width(num, Face::Disp, 118, -0.05);
   c.text(num, 40, 84, Face::Disp, 118, {.lh = 92, .ls = -0.05, .color = kAccent});
   const double x = 40 + std::max(181.0, numW + 18);
-  c.text(s.label, x, 113.7, Face::M700, 12, {.ls = 0.08, .upper = true});
+  c.text(c.fit(label, Face::M700, 12, kRight - x, 0.08), x, 113.7, Face::M700, 12, {.ls = 0.08, .upper = true});
   double size = 39;
-  while (size > 24 && c.width(s.title, Face::Disp, size) > kRight - x) size -= 1;
-  const std::string title = c.fit(s.title, Face::Disp, size, kRight - x);
+  while (size > 24 && c.width(titleText, Face::Disp, size) > kRight - x) size -= 1;
+  const std::string title = c.fit(titleText, Face::Disp, size, kRight - x);
   c.text(title, x, 138.1 + (39 - size) * 0.8, Face::Disp, size, {.lh = 35.9 * size / 39});
 }
+
+namespace {
+
+void frame(PageCanvas& c, const VoyageReport& r, const ReportAssets& a, int page, int pages) {
+  pageFrame(c, r.heading, r.plannedText, a.markPng, page, pages);
+}
+
+void sectionTitle(PageCanvas& c, const Section& s) { sectionTitle(c, twoDigits(s.number), s.label, s.title); }
+
+}  // namespace
 
 // A figure value with its unit after it: "8,312" disp + "nm".
 void valueWithUnit(PageCanvas& c, const std::string& value, double size, Rgb color, const std::string& unit, double unitSize,
@@ -70,6 +81,8 @@ void valueWithUnit(PageCanvas& c, const std::string& value, double size, Rgb col
   const double w = c.text(value, x, y, Face::Disp, size, {.lh = size, .color = color});
   c.text(unit, x + w + 6, y + size * 0.45, Face::M700, unitSize, {.lh = size * 0.5});
 }
+
+namespace {
 
 // ---- Page 1 ------------------------------------------------------------------------------------
 
@@ -204,11 +217,15 @@ void routeFileBox(PageCanvas& c, const VoyageReport& r) {
   c.text(std::to_string(f.total), x + w - 18 - uw, y + 20, Face::Disp, 40, {.lh = 44, .align = Align::Right});
 }
 
+}  // namespace
+
 std::string clockChangeText(const zones::ClockEntry& e, bool first) {
   if (first) return "dep";
   if (e.dateLine != 0) return e.dateLine > 0 ? "date +1 d" : "date \u22121 d";
   return (e.change >= 0 ? "+" : "\u2212") + std::to_string(std::abs(e.change)) + " h";
 }
+
+namespace {
 
 // Ends at the y where the load lines begin.
 constexpr double kLoadLinesY = 812;
@@ -265,6 +282,8 @@ void clockTable(PageCanvas& c, const VoyageReport& r) {
   }
 }
 
+}  // namespace
+
 // Up to `maxLines` lines of `s`, the last fitted with "…" when more would follow.
 double linesOf(PageCanvas& c, const std::string& s, Face face, double size, double lh, double x, double y, double w,
                std::size_t maxLines, Rgb color) {
@@ -281,6 +300,8 @@ double linesOf(PageCanvas& c, const std::string& s, Face face, double size, doub
   }
   return y;
 }
+
+namespace {
 
 void loadLines(PageCanvas& c, const VoyageReport& r) {
   const double x = 462, w = 292;
@@ -320,6 +341,8 @@ void routePage(PageCanvas& c, const VoyageReport& r) {
 
 // ---- Pages 3… ----------------------------------------------------------------------------------
 
+}  // namespace
+
 // "North Sea ECA" from "North Sea Emission Control Area (SOx)".
 std::string shortAreaName(const ReportArea& a) {
   if (a.category != "eca") return "HRA";
@@ -352,6 +375,8 @@ std::string shortAreaName(const ReportArea& a) {
   while (!out.empty() && (out.back() == ' ' || out.back() == ',')) out.pop_back();
   return out;
 }
+
+namespace {
 
 bool hatchedCategory(const std::string& category) { return category == "eca" || category == "hra"; }
 
@@ -516,7 +541,11 @@ std::vector<WarnPart> layoutWarnings(std::size_t n) {
   return parts;
 }
 
+}  // namespace
+
 const char* atEtaText(const std::string& atEta) { return atEta == "ends" ? "Ends before ship passes" : "In force at ETA"; }
+
+namespace {
 
 void warningsPage(PageCanvas& c, const VoyageReport& r, const WarnPart& part, bool first) {
   const double total = std::max(r.totalNm, 1e-9);
@@ -729,6 +758,16 @@ AreasLayout layoutAreas(std::size_t envRows, std::size_t secRows) {
   }
   l.pages = l.closingPage + 1;
   return l;
+}
+
+std::vector<PlanRegion> planRegions(const VoyageReport& r) {
+  std::size_t env = 0, sec = 0;
+  for (const ReportArea& a : r.areas) (a.security ? sec : env)++;
+  const auto areasPages = static_cast<std::size_t>(layoutAreas(env, sec).pages);
+  return {{"map", 0, kLeft, kBodyTop, kContentW, 446},
+          {"strip", 1, kLeft, 388, 412, 662},
+          {"band", 2, colX(4), kBodyTop, spanW(8), 190},
+          {"dots", 2 + areasPages, colX(4), kBodyTop, spanW(8), 138}};
 }
 
 DrawDoc passagePlan(const VoyageReport& r, const ReportAssets& assets) {

@@ -9,27 +9,12 @@
 
 #include "reports/draw_list.hpp"
 #include "reports/plan_blocks.hpp"
+#include "reports/report_fonts.hpp"
 
 namespace korvanta::reports {
 namespace {
 
-const FontSet& fonts() {
-  static const FontSet set = [] {
-    std::array<std::string, kFaceCount> files;
-    for (std::size_t i = 0; i < kFaceCount; ++i) {
-      std::ifstream in(std::string(KORVANTA_BUILD_DIR) + "/bin/report/fonts/" + std::string(faceFile(static_cast<Face>(i))),
-                       std::ios::binary);
-      std::stringstream ss;
-      ss << in.rdbuf();
-      files[i] = ss.str();
-    }
-    std::string error;
-    std::optional<FontSet> read = FontSet::read(files, error);
-    if (!read) throw std::runtime_error(error);
-    return std::move(*read);
-  }();
-  return set;
-}
+const FontSet& fonts() { return testFonts(); }
 
 // All the text a page draws, one string per text operation.
 std::vector<std::string> texts(const DrawPage& page) {
