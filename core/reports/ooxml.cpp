@@ -63,6 +63,7 @@ std::string runProps(const RunStyle& s) {
   if (const long sp = std::lround(s.ls * pt * 20); sp != 0) p += fmt::format("<w:spacing w:val=\"{}\"/>", sp);
   p += fmt::format("<w:sz w:val=\"{0}\"/><w:szCs w:val=\"{0}\"/>", halfPoints(s.size));
   if (s.border) p += fmt::format("<w:bdr w:val=\"single\" w:sz=\"{}\" w:space=\"1\" w:color=\"{}\"/>", s.borderSize, hex(*s.border));
+  if (s.shade) p += fmt::format("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"{}\"/>", hex(*s.shade));
   return p + "</w:rPr>";
 }
 
@@ -98,7 +99,9 @@ Family familyOf(Face face) {
   return monoFace(face) ? Family::Mono : Family::Sans;
 }
 
-bool boldFace(Face face) { return face == Face::A700 || face == Face::M700 || face == Face::M800; }
+// The display face is drawn from a bold file: its runs are bold, so that an office program
+// picks that file (embedded as the family's bold).
+bool boldFace(Face face) { return face == Face::Disp || face == Face::A700 || face == Face::M700 || face == Face::M800; }
 
 std::string run(std::string_view text, const RunStyle& style) {
   const std::string props = runProps(style);
@@ -479,7 +482,7 @@ std::string packageBytes(const Package& p) {
       const std::string* regular;
       const std::string* bold;
     };
-    const Embedded embedded[] = {{Family::Sans, &f.sans, &f.sansBold}, {Family::Display, &f.display, nullptr},
+    const Embedded embedded[] = {{Family::Sans, &f.sans, &f.sansBold}, {Family::Display, nullptr, &f.display},
                                  {Family::Mono, &f.mono, &f.monoBold}};
     std::string table = fmt::format("{}<w:fonts xmlns:w=\"{}\" xmlns:r=\"{}\">", kDecl, kW, kR);
     std::string fontRels = fmt::format("{}<Relationships xmlns=\"{}\">", kDecl, kPkgRels);

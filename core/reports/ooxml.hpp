@@ -43,6 +43,7 @@ struct RunStyle {
   double ls = 0;  // letter spacing, fraction of the size
   std::optional<Rgb> border{};
   int borderSize = 4;
+  std::optional<Rgb> shade{};  // background of the run
 };
 
 // One run (or several: a TAB becomes a run of its own holding w:tab).

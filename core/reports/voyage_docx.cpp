@@ -60,7 +60,9 @@ Cell etaCell(int width, const std::string& label, const ReportPort& p, const cha
 std::string summarySection(const VoyageReport& r, const DocxAssets& a) {
   std::string out = docx::sectionTitle("01", "Passage summary", "Passage at a glance", true);
   if (a.pictures.contains("map")) {
-    out += pictureOf("map", kContentW, 446, 2);
+    // 400 units high (the width in proportion) so that the three rows of figures stay on the page.
+    out += docx::paragraph(docx::picture(pictureRid("map"), docx::unitsToCm(kContentW * 400 / 446), docx::unitsToCm(400), 2, "map"),
+                           {.align = Align::Center});
   } else {
     std::string c = docx::blockLabel("A \u00b7 Planned track");
     c += text("The route map is in the PDF version of this report.", Face::A500, 13, kDark);
@@ -147,7 +149,7 @@ std::string portCard(const VoyageReport& r, bool departure, int width) {
   c += text(p.stop.pilot.empty() ? positionDM(p.stop.lat, p.stop.lon) : "Pilot boarding \u00b7 " + p.stop.pilot, Face::A500, 14, kDark,
             {.borderBottom = kGrey, .after = 4});
   const int inner = width - 2 * docx::twips(12);
-  const std::vector<int> w = docx::columns({90, 150, 0}, inner);
+  const std::vector<int> w = docx::columns({76, 136, 0}, inner);
   const RunStyle head{.face = Face::M500, .size = 12, .caps = true, .color = kSoft, .ls = 0.08};
   Row h, v;
   const char* heads[] = {"LOCODE", departure ? "ETD \u00b7 UTC" : "ETA \u00b7 UTC", "Local"};
@@ -272,12 +274,14 @@ std::string routeSection(const VoyageReport& r, const DocxAssets& a) {
   const std::vector<int> lw = docx::columns({412, 10, 0});
   std::string left;
   if (a.pictures.contains("strip")) {
-    // Drawn 590 units high, its width in proportion, so that the page holds it.
-    left = pictureOf("strip", 412.0 * 590 / 662, 590, 3);
+    // Drawn 560 units high, its width in proportion, so that the page holds it.
+    left = pictureOf("strip", 412.0 * 560 / 662, 560, 3);
   } else {
     left = stripFallback(r, lw[0]);
   }
-  out += table(lw, {Cell{.width = lw[0], .content = left}, docx::gapCell(lw[1]), Cell{.width = lw[2], .content = routeSide(r, lw[2])}}, 0);
+  Row strip{.canSplit = true};  // the text in place of the picture may run over a page
+  strip.cells = {Cell{.width = lw[0], .content = left}, docx::gapCell(lw[1]), Cell{.width = lw[2], .content = routeSide(r, lw[2])}};
+  out += docx::gridTable(lw, {strip});
   return out;
 }
 
@@ -304,7 +308,7 @@ std::string areaTable(const VoyageReport& r, bool security, double largest) {
     barCell.runs = " ";
     cells.push_back({{fmt::format("{}{}", security ? "S" : "E", i + 1), {.face = Face::M700, .size = 12}},
                      {a.label, {.face = Face::A500, .size = 13}},
-                     {" " + a.typeLabel + " ", {.face = Face::M700, .size = 12, .color = a.hot ? kWhite : kInk, .border = a.hot ? kAccent : kPanel}},
+                     {" " + a.typeLabel + " ", {.face = Face::M700, .size = 12, .color = a.hot ? kWhite : kInk, .shade = a.hot ? kAccent : kPanel}},
                      {},
                      {groupedNumber(a.nm), {.face = Face::M700, .size = 12}, Align::Right}});
     cells.back()[3].runs = "\x01";  // replaced by the bar below

@@ -157,7 +157,7 @@ std::string fullTexts(const WarningsReport& r) {
     } else {
       right = "in force";
     }
-    const std::vector<int> w = docx::columns({90, 0, 200});
+    const std::vector<int> w = docx::columns({90, 714 - 90 - 200, 200});
     Row head;
     Cell num{.width = w[0], .content = para(g.area, Face::Disp, 52, kAccent)};
     Cell name{.width = w[1], .content = docx::paragraph(docx::run("NAVAREA " + g.area, {.face = Face::Disp, .size = 24}) +
@@ -171,7 +171,8 @@ std::string fullTexts(const WarningsReport& r) {
     count.valign = Cell::VAlign::Center;
     for (Cell* c : {&num, &name, &count}) c->top = docx::CellBorder{kInk, 18};
     head.cells = {num, name, count};
-    out += docx::paragraph("", {.pageBreakBefore = true, .line = 1});
+    // The full texts start on a page of their own; the groups follow one another.
+    out += &g == &r.groups.front() ? docx::paragraph("", {.pageBreakBefore = true, .line = 1}) : docx::gap(12);
     out += docx::gridTable(w, {head});
     for (const WarnItem& it : g.items) {
       std::string card;
@@ -183,10 +184,11 @@ std::string fullTexts(const WarningsReport& r) {
         card += para(it.atInside ? "Route enters it at " + positionDM(it.at.lat, it.at.lon)
                                  : "Nearest point " + positionDM(it.at.lat, it.at.lon) + " \u00b7 route mile " + groupedNumber(it.alongNm),
                      Face::M400, 12, kMid, {.keepNext = true});
-        card += docx::paragraph(docx::run(f1(it.offNm), {.face = Face::Disp, .size = 26, .color = it.offNm == 0 ? kAccent : kInk}) +
+        const bool through = f1(it.offNm) == "0.0";
+        card += docx::paragraph(docx::run(f1(it.offNm), {.face = Face::Disp, .size = 26, .color = through ? kAccent : kInk}) +
                                     docx::run(" nm ", {.face = Face::M700, .size = 14}) +
-                                    docx::run(it.offNm == 0 ? "route passes through" : "from route",
-                                              {.face = Face::M500, .size = 12, .color = it.offNm == 0 ? kAccent : kMid}),
+                                    docx::run(through ? "route passes through" : "from route",
+                                              {.face = Face::M500, .size = 12, .color = through ? kAccent : kMid}),
                                 {.keepNext = true});
       } else {
         card += para(issuedEnds(it), Face::M400, 12, kMid, {.keepNext = true});

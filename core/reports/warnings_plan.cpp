@@ -36,12 +36,14 @@ struct GroupPages {
 class TextPages {
  public:
   TextPages(const WarningsReport& r, const FontSet& fonts, DrawDoc& doc, int firstPage)
-      : r_(r), fonts_(fonts), doc_(doc), page_(firstPage) {}
+      : r_(r), fonts_(fonts), doc_(doc), firstPage_(firstPage), page_(firstPage) {}
 
   std::map<std::string, GroupPages> draw() {
     std::map<std::string, GroupPages> pages;
     for (const WarnGroup& g : r_.groups) {
-      newPage();
+      // A group starts on the first text page, or below the last group when its head and a
+      // card's first lines fit there.
+      if (page_ == firstPage_ || y_ + kHeadBlock + 120 > kTextBottom) newPage();
       pages[g.area].first = page_;
       head(g);
       for (const WarnItem& it : g.items) card(g, it);
@@ -157,9 +159,10 @@ class TextPages {
     if (r_.kind == "route") {
       const double uw = c.width("nm", Face::M700, 14);
       c.text("nm", kRight, y + 8, Face::M700, 14, {.align = Align::Right});
-      c.text(f1(it.offNm), kRight - uw - 6, y, Face::Disp, 26, {.lh = 30, .align = Align::Right, .color = it.offNm == 0 ? kAccent : kInk});
-      c.text(it.offNm == 0 ? "route passes through" : "from route", kRight, y + 34, Face::M500, 12,
-             {.align = Align::Right, .color = it.offNm == 0 ? kAccent : kMid});
+      const bool through = f1(it.offNm) == "0.0";
+      c.text(f1(it.offNm), kRight - uw - 6, y, Face::Disp, 26, {.lh = 30, .align = Align::Right, .color = through ? kAccent : kInk});
+      c.text(through ? "route passes through" : "from route", kRight, y + 34, Face::M500, 12,
+             {.align = Align::Right, .color = through ? kAccent : kMid});
     }
     y += 18;
     for (const std::string& l : subject) {
@@ -188,6 +191,7 @@ class TextPages {
   const WarningsReport& r_;
   const FontSet& fonts_;
   DrawDoc& doc_;
+  int firstPage_;
   int page_;
   double y_ = kTextTop;
 };
@@ -437,10 +441,19 @@ void tablePage(PageCanvas& c, const WarningsReport& r, const TablePage& page, bo
       parts.push_back({".", Face::A500, kDark});
     }
     double ny = y;
+    // The parts flow as one paragraph, word by word.
+    bool spaceBefore = false;
     for (const Part& p : parts) {
-      for (const std::string& word : c.wrap(p.t, p.face, 12, noteW)) {
-        std::string piece = word;
-        if (p.t.front() == ' ' && nx > kLeft) piece = " " + piece;
+      for (std::size_t i = 0; i < p.t.size();) {
+        if (p.t[i] == ' ') {
+          spaceBefore = true;
+          ++i;
+          continue;
+        }
+        const std::size_t j = std::min(p.t.find(' ', i), p.t.size());
+        const std::string word = p.t.substr(i, j - i);
+        i = j;
+        std::string piece = (spaceBefore && nx > kLeft ? " " : "") + word;
         double pw = c.width(piece, p.face, 12);
         if (nx + pw > kLeft + noteW) {
           nx = kLeft;
@@ -450,6 +463,7 @@ void tablePage(PageCanvas& c, const WarningsReport& r, const TablePage& page, bo
         }
         c.text(piece, nx, ny, p.face, 12, {.lh = 16, .color = p.color});
         nx += pw;
+        spaceBefore = false;
       }
     }
     // The legend.
