@@ -95,9 +95,7 @@ void etaBlock(PageCanvas& c, double x, double y, double w, const std::string& la
   }
   c.text(dateText(*p.ms), x, y + 30, Face::Disp, 28, {.lh = 32});
   c.text(clockText(*p.ms) + " UTC", x, y + 64, Face::M500, 14);
-  std::string local = p.local->time + " local \u00b7 " + p.local->offset;
-  if (!p.local->abbr.empty()) local += " (" + p.local->abbr + ")";
-  c.text(c.fit(local, Face::M700, 12, w), x, y + 84, Face::M700, 12, {.color = kAccent});
+  c.text(c.fit(localLine(*p.local), Face::M700, 12, w), x, y + 84, Face::M700, 12, {.color = kAccent});
 }
 
 void summaryPage(PageCanvas& c, const VoyageReport& r, const ReportAssets& a) {
@@ -115,13 +113,7 @@ void summaryPage(PageCanvas& c, const VoyageReport& r, const ReportAssets& a) {
     const double x = colX(5), w = spanW(4);
     c.box(x, y, w, 150, 2, kInk);
     blockLabel(c, "C \u00b7 Passage", x + 12, y + 12);
-    const double hours = std::max(0.0, r.hours);
-    int d = static_cast<int>(hours / 24);
-    double h = std::round((hours - d * 24) * 10) / 10;
-    if (h >= 24) {
-      ++d;
-      h = 0;
-    }
+    const auto [d, h] = daysHours(r.hours);
     double cx = x + 12;
     cx += c.text(std::to_string(d), cx, y + 64, Face::Disp, 40, {.lh = 44});
     cx += c.text("d", cx + 4, y + 82, Face::M700, 21) + 16;
@@ -146,20 +138,7 @@ void summaryPage(PageCanvas& c, const VoyageReport& r, const ReportAssets& a) {
   }
   // Row 3.
   y += 120;
-  std::size_t env = 0, sec = 0;
-  for (const ReportArea& area : r.areas) (area.security ? sec : env)++;
-  struct Tile {
-    std::string label, value, caption;
-  };
-  const Tile tiles[] = {
-      {"H \u00b7 Environment", std::to_string(env), "areas crossed"},
-      {"I \u00b7 Security", std::to_string(sec), "areas crossed"},
-      r.warnings ? Tile{"J \u00b7 NAVAREA", std::to_string(r.warnings->items.size()),
-                        "warnings \u2264 " + nmText(r.corridorNm) + " nm"}
-                 : Tile{"J \u00b7 NAVAREA", "\u2014", "feed not read"},
-      r.file ? Tile{"K \u00b7 Route file", std::to_string(r.file->total), "waypoints \u00b7 RTZ"}
-             : Tile{"K \u00b7 Route file", "\u2014", "no route file"},
-  };
+  const std::vector<SummaryTile> tiles = summaryTiles(r);
   for (int i = 0; i < 4; ++i) {
     const double x = colX(3 * i), w = spanW(3);
     c.fill(x, y, w, 110, kPanel);
@@ -244,15 +223,7 @@ void clockTable(PageCanvas& c, const VoyageReport& r) {
   c.text("Clock", cols[3], y, Face::M500, 12, {.ls = 0.08, .align = Align::Right, .upper = true, .color = kSoft});
   y += 18;
   c.hline(x, x + w, y - 2, 1, kInk);
-  // The note under the table.
-  std::string ports;
-  for (const ReportPort* p : {&r.from, &r.to}) {
-    if (!p->local) continue;
-    ports += (ports.empty() ? "" : ", ") + p->stop.name + " " + p->local->offset;
-    if (!p->local->abbr.empty()) ports += " (" + p->local->abbr + ")";
-  }
-  std::string note = "Nautical zones (15\u00b0 bands); the Master sets the clock.";
-  if (!ports.empty()) note += " Port local time: " + ports + ".";
+  const std::string note = clockNote(r);
   const std::vector<std::string> noteLines = c.wrap(note, Face::A500, 12, w);
   const double noteH = static_cast<double>(std::min<std::size_t>(noteLines.size(), 4)) * 15 + 6;
   const ClockRows rows = clockRows(r.clocks.size(), kLoadLinesY - 14 - noteH - y);
@@ -387,9 +358,7 @@ void ecaBlocks(PageCanvas& c, const VoyageReport& r) {
   valueWithUnit(c, nmText(r.ecaNm), 56, kAccent, "nm", 21, x + 12, y + 40);
   if (!r.ecaNames.empty()) {
     c.text("inside Emission Control Areas", x + 12, y + 110, Face::A500, 13, {.color = kDark});
-    std::string names;
-    for (const std::string& n : r.ecaNames) names += (names.empty() ? "" : " + ") + n;
-    linesOf(c, names, Face::A700, 13, 17, x + 12, y + 128, w - 24, 3, kInk);
+    linesOf(c, ecaNamesText(r), Face::A700, 13, 17, x + 12, y + 128, w - 24, 3, kInk);
   } else {
     c.text("The route does not enter", x + 12, y + 110, Face::A500, 13, {.color = kDark});
     c.text("an Emission Control Area", x + 12, y + 127, Face::A500, 13, {.color = kDark});
@@ -483,11 +452,7 @@ void areaTable(PageCanvas& c, const VoyageReport& r, const std::vector<const Rep
 
 void closingBlocks(PageCanvas& c, const VoyageReport& r, double y) {
   const bool eca = r.ecaNm > 0;
-  bool corridor = false, vra = false;
-  for (const ReportArea& a : r.areas) {
-    corridor = corridor || a.category == "corridor";
-    vra = vra || a.category == "vra";
-  }
+  const auto [keyTitle, lines] = keyBlock(r);
   double kx = colX(0), kw = spanW(12);
   if (eca) {
     const double x = colX(0), w = spanW(7);
@@ -502,14 +467,7 @@ void closingBlocks(PageCanvas& c, const VoyageReport& r, double y) {
     kw = spanW(5);
   }
   c.fill(kx, y, kw, kClosingH, kPanel);
-  const std::string letter = eca ? "F" : "E";
-  blockLabel(c, letter + (corridor ? " \u00b7 Corridors & key" : " \u00b7 Key"), kx + 12, y + 12);
-  std::vector<std::string> lines;
-  if (corridor) lines.push_back("Transit corridors: the nm shown is the length of track inside each corridor.");
-  if (vra) lines.push_back("UKMTO VRA reporting is voluntary.");
-  if (lines.empty()) lines.push_back("The nm shown is the length of track inside each area.");
-  lines.push_back("SA = MARPOL Special Area");
-  lines.push_back("PSSA = Particularly Sensitive Sea Area");
+  blockLabel(c, std::string(eca ? "F" : "E") + keyTitle, kx + 12, y + 12);
   double ly = y + 36;
   for (const std::string& l : lines) ly = linesOf(c, l, Face::A500, 12, 15, kx + 12, ly, kw - 24, 3, kDark) + 3;
 }
@@ -758,6 +716,70 @@ AreasLayout layoutAreas(std::size_t envRows, std::size_t secRows) {
   }
   l.pages = l.closingPage + 1;
   return l;
+}
+
+std::vector<SummaryTile> summaryTiles(const VoyageReport& r) {
+  std::size_t env = 0, sec = 0;
+  for (const ReportArea& area : r.areas) (area.security ? sec : env)++;
+  return {
+      {"H \u00b7 Environment", std::to_string(env), "areas crossed"},
+      {"I \u00b7 Security", std::to_string(sec), "areas crossed"},
+      r.warnings ? SummaryTile{"J \u00b7 NAVAREA", std::to_string(r.warnings->items.size()),
+                               "warnings \u2264 " + nmText(r.corridorNm) + " nm"}
+                 : SummaryTile{"J \u00b7 NAVAREA", "\u2014", "feed not read"},
+      r.file ? SummaryTile{"K \u00b7 Route file", std::to_string(r.file->total), "waypoints \u00b7 RTZ"}
+             : SummaryTile{"K \u00b7 Route file", "\u2014", "no route file"},
+  };
+}
+
+std::pair<int, double> daysHours(double hours) {
+  hours = std::max(0.0, hours);
+  int d = static_cast<int>(hours / 24);
+  double h = std::round((hours - d * 24) * 10) / 10;
+  if (h >= 24) {
+    ++d;
+    h = 0;
+  }
+  return {d, h};
+}
+
+std::string localLine(const LocalTime& t) {
+  std::string local = t.time + " local \u00b7 " + t.offset;
+  if (!t.abbr.empty()) local += " (" + t.abbr + ")";
+  return local;
+}
+
+std::string clockNote(const VoyageReport& r) {
+  std::string ports;
+  for (const ReportPort* p : {&r.from, &r.to}) {
+    if (!p->local) continue;
+    ports += (ports.empty() ? "" : ", ") + p->stop.name + " " + p->local->offset;
+    if (!p->local->abbr.empty()) ports += " (" + p->local->abbr + ")";
+  }
+  std::string note = "Nautical zones (15\u00b0 bands); the Master sets the clock.";
+  if (!ports.empty()) note += " Port local time: " + ports + ".";
+  return note;
+}
+
+std::string ecaNamesText(const VoyageReport& r) {
+  std::string names;
+  for (const std::string& n : r.ecaNames) names += (names.empty() ? "" : " + ") + n;
+  return names;
+}
+
+std::pair<std::string, std::vector<std::string>> keyBlock(const VoyageReport& r) {
+  bool corridor = false, vra = false;
+  for (const ReportArea& a : r.areas) {
+    corridor = corridor || a.category == "corridor";
+    vra = vra || a.category == "vra";
+  }
+  std::vector<std::string> lines;
+  if (corridor) lines.push_back("Transit corridors: the nm shown is the length of track inside each corridor.");
+  if (vra) lines.push_back("UKMTO VRA reporting is voluntary.");
+  if (lines.empty()) lines.push_back("The nm shown is the length of track inside each area.");
+  lines.push_back("SA = MARPOL Special Area");
+  lines.push_back("PSSA = Particularly Sensitive Sea Area");
+  return {corridor ? " \u00b7 Corridors & key" : " \u00b7 Key", lines};
 }
 
 std::vector<PlanRegion> planRegions(const VoyageReport& r) {

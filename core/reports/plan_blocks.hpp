@@ -46,6 +46,23 @@ std::string shortAreaName(const ReportArea& a);
 // A warning's status at the ship's ETA: "In force at ETA" or "Ends before ship passes".
 const char* atEtaText(const std::string& atEta);
 
+// Texts the PDF and Word versions of the voyage report share.
+struct SummaryTile {
+  std::string label, value, caption;
+};
+// Row 3 of the summary page: environment, security, NAVAREA and route-file tiles.
+std::vector<SummaryTile> summaryTiles(const VoyageReport& r);
+// The passage time as whole days and hours to one decimal (24.0 h carried into a day).
+std::pair<int, double> daysHours(double hours);
+// "09:00 local · UTC+1 (CET)".
+std::string localLine(const LocalTime& t);
+// The note under the clock table, with the ports' local times.
+std::string clockNote(const VoyageReport& r);
+// "North Sea ECA + Mediterranean ECA".
+std::string ecaNamesText(const VoyageReport& r);
+// The key block: its title (after the letter) and its lines.
+std::pair<std::string, std::vector<std::string>> keyBlock(const VoyageReport& r);
+
 // The regions of the drawn passage plan that the Word report shows as pictures: the page index
 // and the rectangle in layout units.
 struct PlanRegion {

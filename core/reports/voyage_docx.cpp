@@ -47,9 +47,7 @@ Cell etaCell(int width, const std::string& label, const ReportPort& p, const cha
   } else {
     c += text(dateText(*p.ms), Face::Disp, 28);
     c += text(clockText(*p.ms) + " UTC", Face::M500, 14);
-    std::string local = p.local->time + " local \u00b7 " + p.local->offset;
-    if (!p.local->abbr.empty()) local += " (" + p.local->abbr + ")";
-    c += text(local, Face::M700, 12, kAccent);
+    c += text(localLine(*p.local), Face::M700, 12, kAccent);
   }
   Cell cell{.width = width, .content = c};
   cell.top = docx::CellBorder{kInk, 12};
@@ -77,13 +75,7 @@ std::string summarySection(const VoyageReport& r, const DocxAssets& a) {
   // Row 1.
   {
     const std::vector<int> w = docx::gridColumns({5, 4, 3});
-    const double hours = std::max(0.0, r.hours);
-    int d = static_cast<int>(hours / 24);
-    double h = std::round((hours - d * 24) * 10) / 10;
-    if (h >= 24) {
-      ++d;
-      h = 0;
-    }
+    const auto [d, h] = daysHours(r.hours);
     const std::string passage =
         docx::paragraph(docx::run(std::to_string(d), {.face = Face::Disp, .size = 40}) + docx::run(" d  ", {.face = Face::M700, .size = 21}) +
                         docx::run(fmt::format("{:.1f}", h), {.face = Face::Disp, .size = 40}) + docx::run(" h", {.face = Face::M700, .size = 21}));
@@ -108,20 +100,7 @@ std::string summarySection(const VoyageReport& r, const DocxAssets& a) {
   out += docx::gap(10);
   // Row 3.
   {
-    std::size_t env = 0, sec = 0;
-    for (const ReportArea& area : r.areas) (area.security ? sec : env)++;
-    struct Tile {
-      std::string label, value, caption;
-    };
-    const Tile tiles[] = {
-        {"H \u00b7 Environment", std::to_string(env), "areas crossed"},
-        {"I \u00b7 Security", std::to_string(sec), "areas crossed"},
-        r.warnings ? Tile{"J \u00b7 NAVAREA", std::to_string(r.warnings->items.size()),
-                          "warnings \u2264 " + groupedNumber(r.corridorNm) + " nm"}
-                   : Tile{"J \u00b7 NAVAREA", "\u2014", "feed not read"},
-        r.file ? Tile{"K \u00b7 Route file", std::to_string(r.file->total), "waypoints \u00b7 RTZ"}
-               : Tile{"K \u00b7 Route file", "\u2014", "no route file"},
-    };
+    const std::vector<SummaryTile> tiles = summaryTiles(r);
     const std::vector<int> w = docx::gridColumns({3, 3, 3, 3});
     std::vector<Cell> cells;
     for (int i = 0; i < 4; ++i) {
@@ -229,14 +208,7 @@ std::string routeSide(const VoyageReport& r, int width) {
   }
   out += docx::listTable(docx::columns({66, 50, 110, 0}, width),
                          {{"Zone", Align::Left}, {"nm", Align::Left}, {"Enters \u00b7 UTC", Align::Left}, {"Clock", Align::Right}}, rows, 18);
-  std::string ports;
-  for (const ReportPort* p : {&r.from, &r.to}) {
-    if (!p->local) continue;
-    ports += (ports.empty() ? "" : ", ") + p->stop.name + " " + p->local->offset;
-    if (!p->local->abbr.empty()) ports += " (" + p->local->abbr + ")";
-  }
-  std::string note = "Nautical zones (15\u00b0 bands); the Master sets the clock.";
-  if (!ports.empty()) note += " Port local time: " + ports + ".";
+  const std::string note = clockNote(r);
   out += text(note, Face::A500, 12, kDark, {.before = 4});
   out += docx::gap(12);
   // F · Load lines.
@@ -332,9 +304,7 @@ std::string areasSection(const VoyageReport& r, const DocxAssets& a) {
   const std::vector<int> w = docx::gridColumns({4, 8});
   std::string eca = docx::blockLabel("A \u00b7 Inside ECAs") + docx::valueUnit(groupedNumber(r.ecaNm), 56, kAccent, "nm");
   if (!r.ecaNames.empty()) {
-    std::string names;
-    for (const std::string& n : r.ecaNames) names += (names.empty() ? "" : " + ") + n;
-    eca += text("inside Emission Control Areas", Face::A500, 13, kDark) + text(names, Face::A700, 13);
+    eca += text("inside Emission Control Areas", Face::A500, 13, kDark) + text(ecaNamesText(r), Face::A700, 13);
   } else {
     eca += text("The route does not enter", Face::A500, 13, kDark) + text("an Emission Control Area", Face::A500, 13, kDark);
   }
@@ -361,19 +331,9 @@ std::string areasSection(const VoyageReport& r, const DocxAssets& a) {
   out += areaTable(r, true, largest);
   out += docx::gap(16);
   // Fuel and key.
-  bool corridor = false, vra = false;
-  for (const ReportArea& ar : r.areas) {
-    corridor = corridor || ar.category == "corridor";
-    vra = vra || ar.category == "vra";
-  }
-  std::vector<std::string> lines;
-  if (corridor) lines.push_back("Transit corridors: the nm shown is the length of track inside each corridor.");
-  if (vra) lines.push_back("UKMTO VRA reporting is voluntary.");
-  if (lines.empty()) lines.push_back("The nm shown is the length of track inside each area.");
-  lines.push_back("SA = MARPOL Special Area");
-  lines.push_back("PSSA = Particularly Sensitive Sea Area");
+  const auto [keyTitle, lines] = keyBlock(r);
   const bool hasEca = r.ecaNm > 0;
-  std::string key = docx::blockLabel(std::string(hasEca ? "F" : "E") + (corridor ? " \u00b7 Corridors & key" : " \u00b7 Key"));
+  std::string key = docx::blockLabel(std::string(hasEca ? "F" : "E") + keyTitle);
   for (const std::string& l : lines) key += text(l, Face::A500, 12, kDark);
   if (hasEca) {
     const std::vector<int> fw = docx::gridColumns({7, 5});

@@ -19,26 +19,12 @@ std::string para(std::string_view s, Face face, double size, Rgb color = kInk, d
 
 std::string f1(double v) { return fmt::format("{:.1f}", v); }
 
-std::string dateOr(const std::optional<std::int64_t>& ms) { return ms ? shortDate(*ms) : "\u2014"; }
-
-std::string countryOf(const std::string& area) {
-  const int i = services::navareaIndex(area);
-  return i < 0 ? "" : std::string(services::navareas()[static_cast<std::size_t>(i)].coordinator);
-}
-
 std::string summary(const WarningsReport& r) {
-  std::size_t untilCancelled = 0, withEnd = 0, noPos = 0, late = 0, ended = 0, noEnd = 0;
+  const WarnCounts counts = warnCounts(r);
+  const std::size_t untilCancelled = counts.untilCancelled, withEnd = counts.withEnd, noPos = counts.noPosition, late = counts.late,
+                    ended = counts.ended, noEnd = counts.noEnd;
   std::string areas;
-  for (const WarnGroup& g : r.groups) {
-    areas += (areas.empty() ? "" : " \u00b7 ") + g.area;
-    for (const WarnItem& it : g.items) {
-      (it.cancelsMs ? withEnd : untilCancelled)++;
-      if (!it.hasPos) ++noPos;
-      if (it.atEta == "late") ++late;
-      if (it.atEta == "ends") ++ended;
-      if (it.atEta == "none") ++noEnd;
-    }
-  }
+  for (const WarnGroup& g : r.groups) areas += (areas.empty() ? "" : " \u00b7 ") + g.area;
   const std::string feedDate = dateText(r.feedMs), feedTime = clockText(r.feedMs) + " UTC";
   std::vector<std::string> boxes;
   const auto lines = [](const std::vector<std::pair<std::string, Rgb>>& ls) {
@@ -52,9 +38,9 @@ std::string summary(const WarningsReport& r) {
     boxes.push_back(docx::blockLabel("B \u00b7 Areas") + para(areas.empty() ? "\u2014" : areas, Face::Disp, 19) +
                     lines({{std::to_string(r.worldwide) + " in force", kInk}, {"worldwide", kMid}}));
     boxes.push_back(docx::blockLabel("C \u00b7 At ETA") +
-                    docx::paragraph(docx::run("\u25cb ", {.face = Face::A500, .size = 12, .color = kAccent}) +
+                    docx::paragraph(docx::run("\u25cf ", {.face = Face::A500, .size = 12, .color = kAccent}) +
                                     docx::run(std::to_string(late) + " in force", {.face = Face::M400, .size = 12})) +
-                    docx::paragraph(docx::run("\u25cc ", {.face = Face::A500, .size = 12, .color = kSoft}) +
+                    docx::paragraph(docx::run("\u25cb ", {.face = Face::A500, .size = 12, .color = kSoft}) +
                                     docx::run(std::to_string(ended) + " ended", {.face = Face::M400, .size = 12})) +
                     docx::paragraph(docx::run("\u25cf ", {.face = Face::A500, .size = 12}) +
                                     docx::run(std::to_string(noEnd) + " no end date", {.face = Face::M400, .size = 12})));
@@ -75,7 +61,7 @@ std::string summary(const WarningsReport& r) {
     boxes.push_back(docx::blockLabel("B \u00b7 Ends") + lines({{std::to_string(untilCancelled) + " until cancelled", kInk},
                                                                {std::to_string(withEnd) + " with an end date", kInk},
                                                                {std::to_string(noPos) + " no position", kSoft}}));
-    std::vector<std::pair<std::string, Rgb>> l{{feedDate, kInk}, {feedTime, kInk}, {countryOf(r.area) + "'s list", kMid}};
+    std::vector<std::pair<std::string, Rgb>> l{{feedDate, kInk}, {feedTime, kInk}, {navareaCountry(r.area) + "'s list", kMid}};
     if (r.areaAsOf) l.push_back({"as of " + shortDate(*r.areaAsOf), kMid});
     boxes.push_back(docx::blockLabel("C \u00b7 Feed") + lines(l));
   }
@@ -131,13 +117,13 @@ std::string table(const WarningsReport& r) {
       if (route) row.push_back({it.area, {.face = Face::M800, .size = 12}});
       row.push_back({it.no, {.face = Face::M700, .size = 12}});
       row.push_back(subject);
-      row.push_back({dateOr(it.issuedMs), {.face = Face::M400, .size = 12}});
-      row.push_back({dateOr(it.cancelsMs), {.face = Face::M400, .size = 12}});
+      row.push_back({shortDateOr(it.issuedMs), {.face = Face::M400, .size = 12}});
+      row.push_back({shortDateOr(it.cancelsMs), {.face = Face::M400, .size = 12}});
       if (route) {
         const bool zero = f1(it.offNm) == "0.0";
         row.push_back({groupedNumber(it.alongNm), {.face = Face::M400, .size = 12}, Align::Right});
         row.push_back({f1(it.offNm), {.face = zero ? Face::M800 : Face::M400, .size = 12, .color = zero ? kAccent : kInk}, Align::Right});
-        row.push_back({it.atEta == "late" ? "\u25cb" : it.atEta == "ends" ? "\u25cc" : "\u25cf",
+        row.push_back({it.atEta == "ends" ? "\u25cb" : "\u25cf",
                        {.face = Face::A500, .size = 12, .color = it.atEta == "late" ? kAccent : it.atEta == "ends" ? kSoft : kInk}});
       }
       rows.push_back(std::move(row));
@@ -150,13 +136,7 @@ std::string table(const WarningsReport& r) {
 std::string fullTexts(const WarningsReport& r) {
   std::string out;
   for (const WarnGroup& g : r.groups) {
-    std::string right;
-    if (r.kind == "route") {
-      const std::string a = groupedNumber(g.items.front().alongNm), b = groupedNumber(g.items.back().alongNm);
-      right = a == b ? "at " + a + " nm" : "at " + a + "\u2013" + b + " nm";
-    } else {
-      right = "in force";
-    }
+    const std::string right = groupRange(r, g);
     const std::vector<int> w = docx::columns({90, 714 - 90 - 200, 200});
     Row head;
     Cell num{.width = w[0], .content = para(g.area, Face::Disp, 52, kAccent)};
@@ -178,42 +158,20 @@ std::string fullTexts(const WarningsReport& r) {
       std::string card;
       card += para("NAVAREA " + it.area + " " + it.no, Face::M800, 13, kInk, {.keepNext = true, .borderTop = kInk, .borderSize = 12, .before = 10});
       card += para(it.subject, Face::A700, 14, kInk, {.keepNext = true});
+      for (const std::string& m : cardMeta(r, it)) card += para(m, Face::M400, 12, kMid, {.keepNext = true});
       if (r.kind == "route") {
-        card += para(issuedEnds(it) + " \u00b7 ship there " + (it.etaMs ? dayMonthText(*it.etaMs) + " " + clockText(*it.etaMs) + " UTC" : "\u2014"),
-                     Face::M400, 12, kMid, {.keepNext = true});
-        card += para(it.atInside ? "Route enters it at " + positionDM(it.at.lat, it.at.lon)
-                                 : "Nearest point " + positionDM(it.at.lat, it.at.lon) + " \u00b7 route mile " + groupedNumber(it.alongNm),
-                     Face::M400, 12, kMid, {.keepNext = true});
         const bool through = f1(it.offNm) == "0.0";
         card += docx::paragraph(docx::run(f1(it.offNm), {.face = Face::Disp, .size = 26, .color = through ? kAccent : kInk}) +
                                     docx::run(" nm ", {.face = Face::M700, .size = 14}) +
                                     docx::run(through ? "route passes through" : "from route",
                                               {.face = Face::M500, .size = 12, .color = through ? kAccent : kMid}),
                                 {.keepNext = true});
-      } else {
-        card += para(issuedEnds(it), Face::M400, 12, kMid, {.keepNext = true});
-        if (!it.hasPos) card += para("No position given: text only, not on the user chart", Face::M400, 12, kMid, {.keepNext = true});
       }
-      std::string chip;
+      const Chip chip = cardChip(r, it);
       docx::RunStyle cs{.face = Face::M700, .size = 12, .caps = true, .ls = 0.04};
-      if (r.kind == "route") {
-        if (it.atEta == "late") {
-          chip = "In force at ETA";
-          cs.color = kAccent;
-          cs.border = kAccent;
-        } else if (it.atEta == "ends") {
-          chip = "Ends before ship passes";
-          cs.color = kSoft;
-          cs.border = kSoft;
-        } else {
-          chip = "Until cancelled";
-          cs.border = kInk;
-        }
-      } else {
-        chip = it.cancelsMs ? "Ends " + shortDate(*it.cancelsMs) : "Until cancelled";
-        cs.border = kInk;
-      }
-      card += docx::paragraph(docx::run(" " + chip + " ", cs), {.keepNext = true, .before = 4, .after = 6});
+      cs.color = chip.look == Chip::Look::Accent ? kAccent : chip.look == Chip::Look::Dashed ? kSoft : kInk;
+      cs.border = cs.color;
+      card += docx::paragraph(docx::run(" " + chip.text + " ", cs), {.keepNext = true, .before = 4, .after = 6});
       std::size_t from = 0;
       const std::string& t = it.text;
       while (from <= t.size()) {
@@ -228,36 +186,14 @@ std::string fullTexts(const WarningsReport& r) {
   return out;
 }
 
-std::string emptyText(const WarningsReport& r) {
-  if (r.kind == "route") return "No NAVAREA warning in force within " + groupedNumber(r.route->corridorNm) + " nm of the route.";
-  if (r.kind == "area") return "No NAVAREA " + r.area + " warning in force.";
-  if (!r.areas.empty()) {
-    std::string list;
-    for (const std::string& a : r.areas) list += (list.empty() ? "" : ", ") + a;
-    return "No warning in force in NAVAREAs " + list + ".";
-  }
-  return "No NAVAREA warning in force.";
-}
-
 }  // namespace
 
 std::string warningsDocx(const WarningsReport& r, const DocxAssets& a) {
-  std::string label;
-  if (r.kind == "route") {
-    label = "NAVAREA warnings along the route";
-  } else if (r.kind == "area") {
-    label = "NAVAREA " + r.area + " \u00b7 " + countryOf(r.area) + " \u00b7 all in force";
-  } else if (r.areas.empty()) {
-    label = "Every NAVAREA \u00b7 all in force";
-  } else {
-    std::string list;
-    for (const std::string& ar : r.areas) list += (list.empty() ? "" : " \u00b7 ") + ar;
-    label = "NAVAREAs " + list + " \u00b7 all in force";
-  }
+  const std::string label = warningsLabel(r);
   std::string body = docx::sectionTitle(r.kind == "area" ? r.area : "01", label, "Warnings list", true);
   body += summary(r);
   if (r.total == 0) {
-    body += docx::gap(16) + para(emptyText(r), Face::A500, 14, kDark);
+    body += docx::gap(16) + para(emptyReportText(r), Face::A500, 14, kDark);
   } else {
     body += table(r) + fullTexts(r);
   }

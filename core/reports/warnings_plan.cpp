@@ -23,8 +23,6 @@ constexpr double kHeadBlock = 66;
 
 std::string f1(double v) { return fmt::format("{:.1f}", v); }
 
-std::string dateOr(const std::optional<std::int64_t>& ms) { return ms ? shortDate(*ms) : "\u2014"; }
-
 std::string warningsCount(std::size_t n) { return n == 1 ? "warning" : "warnings"; }
 
 // ---- The full texts -----------------------------------------------------------------------------
@@ -69,29 +67,15 @@ class TextPages {
     const double w1 = c.text("NAVAREA " + g.area, x, y_ + 22, Face::Disp, 24, {.lh = 30});
     const double w2 = c.text(" \u00b7 ", x + w1, y_ + 22, Face::Disp, 24, {.lh = 30, .color = kAccent});
     c.text(c.fit(g.country, Face::Disp, 24, kRight - 200 - x - w1 - w2), x + w1 + w2, y_ + 22, Face::Disp, 24, {.lh = 30});
-    std::string right;
-    if (r_.kind == "route") {
-      const std::string a = groupedNumber(g.items.front().alongNm), b = groupedNumber(g.items.back().alongNm);
-      right = a == b ? "at " + a + " nm" : "at " + a + "\u2013" + b + " nm";
-    } else {
-      right = "in force";
-    }
-    const double rw = c.text(" " + warningsCount(g.items.size()) + " " + right, kRight, y_ + 30, Face::M400, 12,
+    const std::string right = fmt::format(" {} {}", warningsCount(g.items.size()), groupRange(r_, g));
+    const double rw = c.text(right, kRight, y_ + 30, Face::M400, 12,
                              {.align = Align::Right, .color = kMid});
     c.text(std::to_string(g.items.size()), kRight - rw, y_ + 30, Face::M800, 12, {.align = Align::Right});
     y_ += kHeadBlock;
   }
 
   double metaLines(PageCanvas& c, const WarnItem& it, double x, double y, double w, bool draw) {
-    std::vector<std::string> meta;
-    if (r_.kind == "route") {
-      meta.push_back(issuedEnds(it) + " \u00b7 ship there " + (it.etaMs ? dayMonthText(*it.etaMs) + " " + clockText(*it.etaMs) + " UTC" : "\u2014"));
-      meta.push_back(it.atInside ? "Route enters it at " + positionDM(it.at.lat, it.at.lon)
-                                 : "Nearest point " + positionDM(it.at.lat, it.at.lon) + " \u00b7 route mile " + groupedNumber(it.alongNm));
-    } else {
-      meta.push_back(issuedEnds(it));
-      if (!it.hasPos) meta.push_back("No position given: text only, not on the user chart");
-    }
+    const std::vector<std::string> meta = cardMeta(r_, it);
     for (const std::string& m : meta) {
       if (draw) c.text(c.fit(m, Face::M400, 12, w), x, y, Face::M400, 12, {.lh = 16, .color = kMid});
       y += 16;
@@ -100,21 +84,9 @@ class TextPages {
   }
 
   void chip(PageCanvas& c, const WarnItem& it, double x, double y) {
-    std::string label;
-    bool accent = false, dashed = false;
-    if (r_.kind == "route") {
-      if (it.atEta == "late") {
-        label = "In force at ETA";
-        accent = true;
-      } else if (it.atEta == "ends") {
-        label = "Ends before ship passes";
-        dashed = true;
-      } else {
-        label = "Until cancelled";
-      }
-    } else {
-      label = it.cancelsMs ? "Ends " + shortDate(*it.cancelsMs) : "Until cancelled";
-    }
+    const Chip chip = cardChip(r_, it);
+    const std::string& label = chip.text;
+    const bool accent = chip.look == Chip::Look::Accent, dashed = chip.look == Chip::Look::Dashed;
     const double w = c.width(label, Face::M700, 12, 0.04) + 16;
     if (accent) {
       c.fill(x, y, w, 18, kAccent);
@@ -243,18 +215,11 @@ std::vector<TablePage> paginateTable(const WarningsReport& r) {
 void summaryBoxes(PageCanvas& c, const WarningsReport& r) {
   const int n = r.kind == "area" ? 3 : 4;
   const double w = (kContentW - 10 * (n - 1)) / n, y = kBodyTop, h = 128;
-  std::size_t untilCancelled = 0, withEnd = 0, noPos = 0, late = 0, ended = 0, noEnd = 0;
+  const WarnCounts counts = warnCounts(r);
+  const std::size_t untilCancelled = counts.untilCancelled, withEnd = counts.withEnd, noPos = counts.noPosition, late = counts.late,
+                    ended = counts.ended, noEnd = counts.noEnd;
   std::vector<std::string> areas;
-  for (const WarnGroup& g : r.groups) {
-    areas.push_back(g.area);
-    for (const WarnItem& it : g.items) {
-      (it.cancelsMs ? withEnd : untilCancelled)++;
-      if (!it.hasPos) ++noPos;
-      if (it.atEta == "late") ++late;
-      if (it.atEta == "ends") ++ended;
-      if (it.atEta == "none") ++noEnd;
-    }
-  }
+  for (const WarnGroup& g : r.groups) areas.push_back(g.area);
   const auto box = [&](int i, const std::string& label) {
     const double x = kLeft + i * (w + 10);
     c.box(x, y, w, h, 2, i == 0 ? kAccent : kInk);
@@ -304,18 +269,10 @@ void summaryBoxes(PageCanvas& c, const WarningsReport& r) {
     lines(x, y + 36, {{std::to_string(untilCancelled) + " until cancelled", kInk}, {std::to_string(withEnd) + " with an end date", kInk},
                       {std::to_string(noPos) + " no position", kSoft}});
     x = box(2, "C \u00b7 Feed");
-    const int ai = services::navareaIndex(r.area);
-    const std::string country = ai < 0 ? "" : std::string(services::navareas()[static_cast<std::size_t>(ai)].coordinator);
-    std::vector<std::pair<std::string, Rgb>> l{{feedDate, kInk}, {feedTime, kInk}, {country + "'s list", kMid}};
+    std::vector<std::pair<std::string, Rgb>> l{{feedDate, kInk}, {feedTime, kInk}, {navareaCountry(r.area) + "'s list", kMid}};
     if (r.areaAsOf) l.push_back({"as of " + shortDate(*r.areaAsOf), kMid});
     lines(x, y + 36, l);
   }
-}
-
-std::string areaList(const WarningsReport& r, const char* sep) {
-  std::string s;
-  for (const std::string& a : r.areas) s += (s.empty() ? "" : sep) + a;
-  return s;
 }
 
 std::string noteText(const WarningsReport& r) {
@@ -411,8 +368,8 @@ void tablePage(PageCanvas& c, const WarningsReport& r, const TablePage& page, bo
       if (!suffix.empty()) c.text(suffix, colX(k) + w, y, Face::A500, 12, {.lh = h, .color = kSoft});
       ++k;
     }
-    c.text(dateOr(it.issuedMs), colX(k++), y, Face::M400, 12, st);
-    c.text(dateOr(it.cancelsMs), colX(k++), y, Face::M400, 12, st);
+    c.text(shortDateOr(it.issuedMs), colX(k++), y, Face::M400, 12, st);
+    c.text(shortDateOr(it.cancelsMs), colX(k++), y, Face::M400, 12, st);
     if (route) {
       c.text(groupedNumber(it.alongNm), colR(k++), y, Face::M400, 12, {.lh = h, .align = Align::Right});
       const bool zero = f1(it.offNm) == "0.0";
@@ -453,7 +410,8 @@ void tablePage(PageCanvas& c, const WarningsReport& r, const TablePage& page, bo
         const std::size_t j = std::min(p.t.find(' ', i), p.t.size());
         const std::string word = p.t.substr(i, j - i);
         i = j;
-        std::string piece = (spaceBefore && nx > kLeft ? " " : "") + word;
+        std::string piece = word;
+        if (spaceBefore && nx > kLeft) piece.insert(piece.begin(), ' ');
         double pw = c.width(piece, p.face, 12);
         if (nx + pw > kLeft + noteW) {
           nx = kLeft;
@@ -477,13 +435,6 @@ void tablePage(PageCanvas& c, const WarningsReport& r, const TablePage& page, bo
   }
 }
 
-std::string emptyText(const WarningsReport& r) {
-  if (r.kind == "route") return "No NAVAREA warning in force within " + groupedNumber(r.route->corridorNm) + " nm of the route.";
-  if (r.kind == "area") return "No NAVAREA " + r.area + " warning in force.";
-  if (!r.areas.empty()) return "No warning in force in NAVAREAs " + areaList(r, ", ") + ".";
-  return "No NAVAREA warning in force.";
-}
-
 }  // namespace
 
 void warnMark(PageCanvas& c, double x, double y, const std::string& atEta) {
@@ -504,8 +455,6 @@ void warnMark(PageCanvas& c, double x, double y, const std::string& atEta) {
   }
 }
 
-std::string issuedEnds(const WarnItem& it) { return "Issued " + dateOr(it.issuedMs) + " \u00b7 Ends " + dateOr(it.cancelsMs); }
-
 DrawDoc warningsPlan(const WarningsReport& r, const ReportAssets& assets) {
   DrawDoc doc;
   doc.title = warningsTitle(r);
@@ -518,21 +467,12 @@ DrawDoc warningsPlan(const WarningsReport& r, const ReportAssets& assets) {
   const std::map<std::string, GroupPages> textPages = TextPages(r, fonts, doc, tablePages).draw();
   {
     PageCanvas c(fonts, doc.pages[0]);
-    std::string label;
-    if (r.kind == "route") {
-      label = "NAVAREA warnings along the route";
-    } else if (r.kind == "area") {
-      const int ai = services::navareaIndex(r.area);
-      label = "NAVAREA " + r.area + " \u00b7 " + (ai < 0 ? "" : std::string(services::navareas()[static_cast<std::size_t>(ai)].coordinator)) +
-              " \u00b7 all in force";
-    } else {
-      label = r.areas.empty() ? "Every NAVAREA \u00b7 all in force" : "NAVAREAs " + areaList(r, " \u00b7 ") + " \u00b7 all in force";
-    }
+    const std::string label = warningsLabel(r);
     sectionTitle(c, r.kind == "area" ? r.area : "01", label, "Warnings list");
     summaryBoxes(c, r);
     if (r.total == 0) {
       c.hline(kLeft, kRight, kTableFirstRule, 2, kInk);
-      c.text(emptyText(r), kLeft, kTableFirstRule + 16, Face::A500, 14, {.color = kDark});
+      c.text(emptyReportText(r), kLeft, kTableFirstRule + 16, Face::A500, 14, {.color = kDark});
     }
   }
   for (std::size_t p = 0; p < table.size(); ++p) {

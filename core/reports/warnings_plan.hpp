@@ -15,7 +15,4 @@ DrawDoc warningsPlan(const WarningsReport& r, const ReportAssets& assets);
 // The status mark of a route item: "late" in force at ETA (accent ring), "ends" (dashed ring).
 void warnMark(PageCanvas& c, double x, double y, const std::string& atEta);
 
-// "Issued 14 Dec 26 · Ends 20 Dec 26" (a "—" for a missing date).
-std::string issuedEnds(const WarnItem& it);
-
 }  // namespace korvanta::reports

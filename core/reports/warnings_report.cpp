@@ -7,6 +7,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "reports/plan_blocks.hpp"
+
 namespace korvanta::reports {
 namespace {
 
@@ -117,10 +119,6 @@ WarnItem itemOf(const NavWarning& w) {
   return it;
 }
 
-std::string country(const std::string& area) {
-  const int i = services::navareaIndex(area);
-  return i < 0 ? "" : std::string(services::navareas()[static_cast<std::size_t>(i)].coordinator);
-}
 
 // Groups in NAVAREA order, items oldest first.
 std::vector<WarnGroup> publishedOrder(std::vector<WarnItem> items) {
@@ -132,7 +130,7 @@ std::vector<WarnGroup> publishedOrder(std::vector<WarnItem> items) {
   });
   std::vector<WarnGroup> groups;
   for (WarnItem& it : items) {
-    if (groups.empty() || groups.back().area != it.area) groups.push_back({it.area, country(it.area), {}});
+    if (groups.empty() || groups.back().area != it.area) groups.push_back({it.area, navareaCountry(it.area), {}});
     groups.back().items.push_back(std::move(it));
   }
   return groups;
@@ -158,6 +156,70 @@ std::string joinedAnd(const std::vector<std::string>& v) {
 }
 
 }  // namespace
+
+std::string shortDateOr(const std::optional<std::int64_t>& ms) { return ms ? shortDate(*ms) : "\u2014"; }
+
+std::string navareaCountry(const std::string& area) {
+  const int i = services::navareaIndex(area);
+  return i < 0 ? "" : std::string(services::navareas()[static_cast<std::size_t>(i)].coordinator);
+}
+
+WarnCounts warnCounts(const WarningsReport& r) {
+  WarnCounts n;
+  for (const WarnGroup& g : r.groups) {
+    for (const WarnItem& it : g.items) {
+      (it.cancelsMs ? n.withEnd : n.untilCancelled)++;
+      if (!it.hasPos) ++n.noPosition;
+      if (it.atEta == "late") ++n.late;
+      if (it.atEta == "ends") ++n.ended;
+      if (it.atEta == "none") ++n.noEnd;
+    }
+  }
+  return n;
+}
+
+std::string warningsLabel(const WarningsReport& r) {
+  if (r.kind == "route") return "NAVAREA warnings along the route";
+  if (r.kind == "area") return "NAVAREA " + r.area + " \u00b7 " + navareaCountry(r.area) + " \u00b7 all in force";
+  if (r.areas.empty()) return "Every NAVAREA \u00b7 all in force";
+  std::string list;
+  for (const std::string& a : r.areas) list += (list.empty() ? "" : " \u00b7 ") + a;
+  return "NAVAREAs " + list + " \u00b7 all in force";
+}
+
+std::string emptyReportText(const WarningsReport& r) {
+  if (r.kind == "route") return "No NAVAREA warning in force within " + groupedNumber(r.route->corridorNm) + " nm of the route.";
+  if (r.kind == "area") return "No NAVAREA " + r.area + " warning in force.";
+  if (r.areas.empty()) return "No NAVAREA warning in force.";
+  std::string list;
+  for (const std::string& a : r.areas) list += (list.empty() ? "" : ", ") + a;
+  return "No warning in force in NAVAREAs " + list + ".";
+}
+
+std::string groupRange(const WarningsReport& r, const WarnGroup& g) {
+  if (r.kind != "route" || g.items.empty()) return "in force";
+  const std::string a = groupedNumber(g.items.front().alongNm), b = groupedNumber(g.items.back().alongNm);
+  return a == b ? "at " + a + " nm" : "at " + a + "\u2013" + b + " nm";
+}
+
+std::string issuedEnds(const WarnItem& it) { return "Issued " + shortDateOr(it.issuedMs) + " \u00b7 Ends " + shortDateOr(it.cancelsMs); }
+
+std::vector<std::string> cardMeta(const WarningsReport& r, const WarnItem& it) {
+  if (r.kind == "route") {
+    return {issuedEnds(it) + " \u00b7 ship there " + (it.etaMs ? dayMonthText(*it.etaMs) + " " + clockText(*it.etaMs) + " UTC" : "\u2014"),
+            it.atInside ? "Route enters it at " + positionDM(it.at.lat, it.at.lon)
+                        : "Nearest point " + positionDM(it.at.lat, it.at.lon) + " \u00b7 route mile " + groupedNumber(it.alongNm)};
+  }
+  if (!it.hasPos) return {issuedEnds(it), "No position given: text only, not on the user chart"};
+  return {issuedEnds(it)};
+}
+
+Chip cardChip(const WarningsReport& r, const WarnItem& it) {
+  if (r.kind != "route") return {it.cancelsMs ? "Ends " + shortDate(*it.cancelsMs) : "Until cancelled", Chip::Look::Plain};
+  if (it.atEta == "late") return {"In force at ETA", Chip::Look::Accent};
+  if (it.atEta == "ends") return {"Ends before ship passes", Chip::Look::Dashed};
+  return {"Until cancelled", Chip::Look::Plain};
+}
 
 std::string shortDate(std::int64_t ms) {
   const auto day = std::chrono::floor<date::days>(date::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(ms)));
@@ -296,7 +358,7 @@ WarningsReport buildRouteReport(const services::NavwarnFeed& feed, const WarnRou
   for (WarnItem& it : items) {
     auto g = std::find_if(r.groups.begin(), r.groups.end(), [&](const WarnGroup& x) { return x.area == it.area; });
     if (g == r.groups.end()) {
-      r.groups.push_back({it.area, country(it.area), {}});
+      r.groups.push_back({it.area, navareaCountry(it.area), {}});
       g = r.groups.end() - 1;
     }
     g->items.push_back(std::move(it));

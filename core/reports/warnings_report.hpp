@@ -99,7 +99,32 @@ std::string reportFileBase(const WarningsReport& r, std::int64_t nowMs);
 // warnings", "NAVAREA warnings, {from} to {to}".
 std::string warningsTitle(const WarningsReport& r);
 
-// "14 Dec 26" (UTC).
+// Texts and figures the PDF and Word versions share.
+std::string navareaCountry(const std::string& area);  // the coordinator's country
+struct WarnCounts {
+  std::size_t untilCancelled = 0, withEnd = 0, noPosition = 0;
+  std::size_t late = 0, ended = 0, noEnd = 0;  // route reports: status at ETA
+};
+WarnCounts warnCounts(const WarningsReport& r);
+// Page 1's section label: "NAVAREA warnings along the route", "NAVAREA XI · Japan · all in force", …
+std::string warningsLabel(const WarningsReport& r);
+// What an empty report says.
+std::string emptyReportText(const WarningsReport& r);
+// A group head's right text after the count: "at 158–2,255 nm" (route) or "in force".
+std::string groupRange(const WarningsReport& r, const WarnGroup& g);
+// "Issued 14 Dec 26 · Ends 20 Dec 26" (a "—" for a missing date).
+std::string issuedEnds(const WarnItem& it);
+// A card's meta lines under the subject.
+std::vector<std::string> cardMeta(const WarningsReport& r, const WarnItem& it);
+// A card's status chip: its text and look.
+struct Chip {
+  std::string text;
+  enum class Look { Accent, Dashed, Plain } look = Look::Plain;
+};
+Chip cardChip(const WarningsReport& r, const WarnItem& it);
+
+// "14 Dec 26" (UTC); "—" for none.
 std::string shortDate(std::int64_t ms);
+std::string shortDateOr(const std::optional<std::int64_t>& ms);
 
 }  // namespace korvanta::reports

@@ -142,7 +142,8 @@ int navareaIndex(std::string_view numeral) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 std::optional<std::int64_t> parseIsoMs(std::string_view text) {
-  for (const char* fmt : {"%FT%TZ", "%FT%T%Ez", "%FT%H:%MZ", "%FT%H:%M%Ez"}) {
+  for (const char* fmt : {"%FT%H:%M:%SZ", "%FT%H:%M:%S%Ez", "%FT%H:%MZ", "%FT%H:%M%Ez", "%FT%H:%M:%S", "%FT%H:%M",
+                          "%F %H:%M", "%F"}) {
     std::istringstream in{std::string(text)};
     date::sys_time<std::chrono::milliseconds> t;
     in >> date::parse(fmt, t);

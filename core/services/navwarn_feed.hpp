@@ -65,7 +65,8 @@ struct NavwarnFeed {
 // The feed, or none with the reason in `error` ("the warnings feed …").
 std::optional<NavwarnFeed> readNavwarnFeed(std::string_view json, std::string& error);
 
-// ISO 8601 date-time text ("2026-12-14T09:30:00Z", offsets and fractions allowed) as ms.
+// ISO 8601 date-time text as ms: "2026-12-14T09:30:00Z", offsets and fractions of a second
+// allowed, minutes without seconds, a time without a zone as UTC, or a date alone (00:00 UTC).
 std::optional<std::int64_t> parseIsoMs(std::string_view text);
 
 // In force at `nowMs`: no cancel time, or one later than now.

@@ -1,4 +1,5 @@
-// The report fonts as the build copies them beside the programs, read once for the tests.
+// For the report tests: the report fonts as the build copies them beside the programs (read
+// once), and the texts a drawn page holds.
 #pragma once
 
 #include <fstream>
@@ -6,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "reports/draw_list.hpp"
 #include "reports/font_metrics.hpp"
 
 namespace korvanta::reports {
@@ -26,6 +28,22 @@ inline const FontSet& testFonts() {
     return std::move(*read);
   }();
   return set;
+}
+
+// All the text a page draws, one string per text operation.
+inline std::vector<std::string> texts(const DrawPage& page) {
+  std::vector<std::string> out;
+  for (const DrawOp& op : page.ops) {
+    if (const auto* t = std::get_if<TextOp>(&op)) out.push_back(t->text);
+  }
+  return out;
+}
+
+inline bool pageHas(const DrawPage& page, std::string_view needle) {
+  for (const std::string& t : texts(page)) {
+    if (t.find(needle) != std::string::npos) return true;
+  }
+  return false;
 }
 
 }  // namespace korvanta::reports

@@ -169,21 +169,6 @@ TEST(WarningsReport, SubjectsFollowThePublishedTitleOrText) {
   EXPECT_EQ(subject("", "1.\n2."), "Navigational warning 1/26");
 }
 
-std::vector<std::string> pageTexts(const DrawPage& page) {
-  std::vector<std::string> out;
-  for (const DrawOp& op : page.ops) {
-    if (const auto* t = std::get_if<TextOp>(&op)) out.push_back(t->text);
-  }
-  return out;
-}
-
-bool has(const DrawPage& page, std::string_view s) {
-  for (const std::string& t : pageTexts(page)) {
-    if (t.find(s) != std::string::npos) return true;
-  }
-  return false;
-}
-
 TEST(WarningsPlan, OnTrackWarningShowsZeroInAccentAndLongTextsContinue) {
   NavwarnFeed feed = routeFeed();
   feed.warnings.resize(1);
@@ -199,11 +184,11 @@ TEST(WarningsPlan, OnTrackWarningShowsZeroInAccentAndLongTextsContinue) {
     if (const auto* t = std::get_if<TextOp>(&op)) accentZero = accentZero || (t->text == "0.0" && t->color == colors::kAccent);
   }
   EXPECT_TRUE(accentZero);
-  EXPECT_TRUE(has(doc.pages[0], "FULL TEXT: P. 2\u2013"));
-  EXPECT_TRUE(has(doc.pages[1], "route passes through"));
-  EXPECT_TRUE(has(doc.pages[2], "NAVAREA II 3/26 \u00b7 continued"));
-  EXPECT_TRUE(has(doc.pages.back(), "LINE 200"));
-  EXPECT_TRUE(has(doc.pages.back(), fmt::format("{:02} / {:02}", doc.pages.size(), doc.pages.size())));
+  EXPECT_TRUE(pageHas(doc.pages[0], "FULL TEXT: P. 2\u2013"));
+  EXPECT_TRUE(pageHas(doc.pages[1], "route passes through"));
+  EXPECT_TRUE(pageHas(doc.pages[2], "NAVAREA II 3/26 \u00b7 continued"));
+  EXPECT_TRUE(pageHas(doc.pages.back(), "LINE 200"));
+  EXPECT_TRUE(pageHas(doc.pages.back(), fmt::format("{:02} / {:02}", doc.pages.size(), doc.pages.size())));
 }
 
 TEST(WarningsPlan, AreaReportOfXiShowsItsNumeralAndEmptyReportsSaySo) {
@@ -211,17 +196,17 @@ TEST(WarningsPlan, AreaReportOfXiShowsItsNumeralAndEmptyReportsSaySo) {
   feed.warnings[0].area = "XI";
   const std::int64_t now = at("2026-12-14T09:00:00Z");
   const DrawDoc xi = warningsPlan(buildAreaReport(feed, "XI", now), {&testFonts(), nullptr, std::nullopt});
-  const std::vector<std::string> first = pageTexts(xi.pages[0]);
+  const std::vector<std::string> first = texts(xi.pages[0]);
   EXPECT_NE(std::find(first.begin(), first.end(), "XI"), first.end());
-  EXPECT_TRUE(has(xi.pages[0], "NAVAREA XI \u00b7 JAPAN \u00b7 ALL IN FORCE"));
-  EXPECT_TRUE(has(xi.pages[0], "D \u00b7 IN PUBLISHED ORDER"));
+  EXPECT_TRUE(pageHas(xi.pages[0], "NAVAREA XI \u00b7 JAPAN \u00b7 ALL IN FORCE"));
+  EXPECT_TRUE(pageHas(xi.pages[0], "D \u00b7 IN PUBLISHED ORDER"));
   const DrawDoc none = warningsPlan(buildAreaReport(feed, "V", now), {&testFonts(), nullptr, std::nullopt});
   EXPECT_EQ(none.pages.size(), 1u);
-  EXPECT_TRUE(has(none.pages[0], "No NAVAREA V warning in force."));
+  EXPECT_TRUE(pageHas(none.pages[0], "No NAVAREA V warning in force."));
   WarnRouteInput far = route(false);
   far.coords = {{100, 50}, {110, 50}};
   const DrawDoc empty = warningsPlan(buildRouteReport(feed, far, now), {&testFonts(), nullptr, std::nullopt});
-  EXPECT_TRUE(has(empty.pages[0], "No NAVAREA warning in force within 50 nm of the route."));
+  EXPECT_TRUE(pageHas(empty.pages[0], "No NAVAREA warning in force within 50 nm of the route."));
 }
 
 }  // namespace
