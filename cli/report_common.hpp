@@ -11,6 +11,7 @@
 #include "reports/font_metrics.hpp"
 #include "reports/plan_blocks.hpp"
 #include "reports/voyage_docx.hpp"
+#include "services/navwarn_feed.hpp"
 
 namespace korvanta::cli {
 
@@ -20,6 +21,10 @@ std::optional<reports::FontSet> readReportFonts(std::string& error);
 // cannot be drawn is left out with a note on stderr, and the document gives its text instead.
 reports::DocxAssets reportDocxAssets(const reports::DrawDoc& doc, const std::vector<reports::PlanRegion>& regions,
                                      const reports::FontSet& fonts);
+
+// The warnings feed file, read and checked; none with the reason on stderr. Warnings and
+// positions left out as unreadable are counted on stderr.
+std::optional<services::NavwarnFeed> readWarningsFeed(const char* command, const std::string& path);
 
 // Writes the file whole; prints "Saved to {path} ({pages} pages, {n} bytes)" or the error.
 bool saveReport(const char* command, const std::filesystem::path& path, const std::string& bytes, std::size_t pages);

@@ -110,18 +110,9 @@ int warningsReportCommand(Args args) {
     areas = *list;
   }
 
+  const std::optional<services::NavwarnFeed> feed = readWarningsFeed("warnings-report", o.extra["--feed"]);
+  if (!feed) return 1;
   std::string error;
-  const std::optional<std::string> feedText = readFileBytes(o.extra["--feed"]);
-  const std::optional<services::NavwarnFeed> feed = feedText ? services::readNavwarnFeed(*feedText, error) : std::nullopt;
-  if (!feed) {
-    std::fprintf(stderr, "korvanta warnings-report: The warnings could not be read: %s\n",
-                 feedText ? error.c_str() : (o.extra["--feed"] + ": not readable").c_str());
-    return 1;
-  }
-  if (feed->skipped > 0 || feed->skippedFeatures > 0) {
-    std::fprintf(stderr, "korvanta warnings-report: the feed has %zu unreadable warning(s) and %zu unreadable position(s), left out\n",
-                 feed->skipped, feed->skippedFeatures);
-  }
   const std::optional<reports::FontSet> fonts = readReportFonts(error);
   if (!fonts) {
     std::fprintf(stderr, "korvanta warnings-report: The report could not be made: %s\n", error.c_str());

@@ -139,8 +139,10 @@ int navareaIndex(std::string_view numeral) {
 }
 
 // GCC 12 at -O3 takes a seconds field inside date::parse for uninitialised (it is set before use).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 std::optional<std::int64_t> parseIsoMs(std::string_view text) {
   for (const char* fmt : {"%FT%H:%M:%SZ", "%FT%H:%M:%S%Ez", "%FT%H:%MZ", "%FT%H:%M%Ez", "%FT%H:%M:%S", "%FT%H:%M",
                           "%F %H:%M", "%F"}) {
@@ -151,7 +153,9 @@ std::optional<std::int64_t> parseIsoMs(std::string_view text) {
   }
   return std::nullopt;
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 std::optional<NavwarnFeed> readNavwarnFeed(std::string_view json, std::string& error) {
   const Json doc = Json::parse(json, nullptr, false);
