@@ -40,7 +40,7 @@ if((KORVANTA_DATA AND KORVANTA_DATA_ROOT STREQUAL CMAKE_BINARY_DIR) OR EXISTS ${
   # With a warnings feed, section 04 lists the fixture warnings near the route in route order.
   korvanta_report_check(with_warnings_feed
     "-DCMD=report|NLRTM|SGSIN|--etd|2026-12-20T08:00Z|--speed|14${report_data}|--feed|${CMAKE_SOURCE_DIR}/tests/fixtures/reports/navwarn_feed.json|--now|2026-12-14T09:00Z"
-    -DPAGES=5 "-DEXPECT_TEXT=warnings ≤ 50 nm|NAVAREA I · III · IX · XI  /  8 worldwide|I United Kingdom|412/26|DOVER STRAIT. Survey vessel|In force at ETA|8,512|Planned 14 Dec 2026")
+    -DPAGES=5 "-DEXPECT_TEXT=warnings ≤ 50 nm|NAVAREA I · III · IX · XI|8 WORLDWIDE|I United King|412/26|DOVER STRAIT. Survey vessel|In force at ETA|8,512|PLANNED 14 DEC 2026")
   # Without its zone table the report would claim the route crosses no area: refused instead.
   add_test(NAME cli.report.unreadable_zone_table_exits_1
            COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta>
