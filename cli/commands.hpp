@@ -25,5 +25,6 @@ int editCheckCommand(Args args);
 int importCommand(Args args);
 int tableCommand(Args args);
 int reportCommand(Args args);
+int warningsReportCommand(Args args);
 
 }  // namespace korvanta::cli

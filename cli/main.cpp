@@ -45,8 +45,10 @@ constexpr Command kCommands[] = {
      korvanta::cli::loadlineCommand},
     {"zones", "zones FROM TO [VIA...]    risk and environmental zones on the route, with the distance inside",
      korvanta::cli::zonesCommand},
-    {"report", "report FROM TO [VIA...]   write the voyage's passage plan as a PDF [--etd ISO8601] [--speed KN] [--pdf FILE]",
+    {"report", "report FROM TO [VIA...]   write the voyage's passage plan as PDF and/or Word [--etd ISO8601] [--speed KN] [--pdf FILE] [--docx FILE]",
      korvanta::cli::reportCommand},
+    {"warnings-report", "warnings-report [FROM TO [VIA...]] --feed FILE  the NAVAREA warnings report (route, --area N or --areas N,N) as PDF and/or Word [--corridor NM] [--ended] [--now ISO8601] [--pdf FILE] [--docx FILE]",
+     korvanta::cli::warningsReportCommand},
 };
 
 void printUsage(std::FILE* out) {

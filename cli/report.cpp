@@ -1,14 +1,19 @@
-// korvanta report: plans a voyage and writes its passage plan as a PDF, the same report the
-// planner's passage pack offers.
+// korvanta report: plans a voyage and writes its passage plan as a PDF and/or a Word document,
+// the same report the planner's passage pack offers.
 //
-//   korvanta report FROM TO [VIA…] [--etd ISO8601] [--speed KN] [--pdf FILE] [--zones FILE]
-//                   [--loadline FILE] [--changeover HOURS]   (and route's other options)
+//   korvanta report FROM TO [VIA…] [--etd ISO8601] [--speed KN] [--pdf FILE] [--docx FILE]
+//                   [--zones FILE] [--loadline FILE] [--feed FILE] [--now ISO8601] [--changeover HOURS]
+//                   (and route's other options)
 //
-// Without --pdf the file goes to the current folder as "VOYAGE REPORT {FROM}-{TO} {date}.pdf".
+// Without --pdf or --docx the PDF goes to the current folder as "VOYAGE REPORT {FROM}-{TO} {date}.pdf".
+// The Word document embeds the report fonts and shows the map, strip map, ECA band and warning
+// dots as pictures drawn from the PDF's own pages.
 // The report fonts are read from report/fonts/ beside the program, the map's coastline from the
 // data build's land_overview.geojson; the zone table and the load-line zones must be readable
-// (their sections would otherwise claim there is nothing). The NAVAREA warnings and the
-// ADMIRALTY coverage are not read by this tool; their sections say so.
+// (their sections would otherwise claim there is nothing). The ADMIRALTY coverage is not read
+// by this tool, and section 04 lists the NAVAREA warnings only when a warnings feed file is given
+// (--feed; --now sets the instant they are judged in force at and the report's planned date);
+// the sections say so otherwise.
 // Exit status: 0 written, 1 data or fonts unreadable, no route or a write failure, 2 bad usage,
 // an unknown stop or passage.
 #include <algorithm>
@@ -22,7 +27,11 @@
 #include "dataset/container.hpp"
 #include "pdf/pdf_writer.hpp"
 #include "plan_export.hpp"
+#include "report_common.hpp"
 #include "reports/passage_plan.hpp"
+#include "reports/plan_blocks.hpp"
+#include "reports/voyage_docx.hpp"
+#include "reports/warnings_report.hpp"
 #include "reports/report_input.hpp"
 #include "reports/report_model.hpp"
 #include "route_data.hpp"
@@ -33,8 +42,9 @@ namespace korvanta::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: korvanta report FROM TO [VIA...] [--etd ISO8601] [--speed KN] [--pdf FILE] [--zones FILE]\n"
-    "                       [--loadline FILE] [--changeover HOURS] [--avoid NAME]... [--allow-arctic]\n"
+    "usage: korvanta report FROM TO [VIA...] [--etd ISO8601] [--speed KN] [--pdf FILE] [--docx FILE]\n"
+    "                       [--zones FILE] [--loadline FILE] [--feed FILE] [--now ISO8601] [--changeover HOURS]\n"
+    "                       [--avoid NAME]... [--allow-arctic]\n"
     "                       [--graph FILE] [--ports FILE] [--mask FILE] [--land FILE] [--routeing FILE]\n";
 
 std::optional<reports::FontSet> readFonts(std::string& error) {
@@ -66,9 +76,59 @@ bool validChangeover(const std::string& h) {
 
 }  // namespace
 
+reports::DocxAssets reportDocxAssets(const reports::DrawDoc& doc, const std::vector<reports::PlanRegion>& regions,
+                                     const reports::FontSet& fonts) {
+  reports::DocxAssets a;
+  using reports::Face;
+  a.fonts = reports::docx::WordFonts{fonts.at(Face::Disp).bytes(), fonts.at(Face::A500).bytes(), fonts.at(Face::A700).bytes(),
+                                     fonts.at(Face::M400).bytes(), fonts.at(Face::M700).bytes()};
+  for (const reports::PlanRegion& r : regions) {
+    if (r.page >= doc.pages.size()) continue;
+    std::string error;
+    if (auto png = pdf::regionPng(doc.pages[r.page], fonts, r.x, r.y, r.w, r.h, 3, error)) {
+      a.pictures[r.name] = std::move(*png);
+    } else {
+      std::fprintf(stderr, "korvanta: the %s picture could not be drawn (%s); the Word report gives its text instead\n", r.name.c_str(),
+                   error.c_str());
+    }
+  }
+  return a;
+}
+
+bool saveReport(const char* command, const std::filesystem::path& path, const std::string& bytes, std::size_t pages) {
+  std::string error;
+  if (!writeFileWhole(path, bytes, error)) {
+    std::fprintf(stderr, "korvanta %s: Couldn't save the report: %s\n", command, error.c_str());
+    return false;
+  }
+  if (pages > 0) {
+    std::printf("Saved to %s (%zu pages, %zu bytes)\n", path.string().c_str(), pages, bytes.size());
+  } else {
+    std::printf("Saved to %s (%zu bytes)\n", path.string().c_str(), bytes.size());
+  }
+  return true;
+}
+
+std::optional<reports::FontSet> readReportFonts(std::string& error) { return readFonts(error); }
+
+std::optional<services::NavwarnFeed> readWarningsFeed(const char* command, const std::string& path) {
+  std::string error;
+  const std::optional<std::string> text = readFileBytes(path);
+  std::optional<services::NavwarnFeed> feed = text ? services::readNavwarnFeed(*text, error) : std::nullopt;
+  if (!feed) {
+    std::fprintf(stderr, "korvanta %s: The warnings could not be read: %s\n", command, text ? error.c_str() : (path + ": not readable").c_str());
+    return std::nullopt;
+  }
+  if (feed->skipped > 0 || feed->skippedFeatures > 0) {
+    std::fprintf(stderr, "korvanta %s: the feed has %zu unreadable warning(s) and %zu unreadable position(s), left out\n", command,
+                 feed->skipped, feed->skippedFeatures);
+  }
+  return feed;
+}
+
 int reportCommand(Args args) {
   PlanOptions o;
-  if (!parsePlanOptions("report", args, o, {"--pdf", "--zones", "--loadline", "--changeover"})) {
+  if (!parsePlanOptions("report", args, o, {"--pdf", "--docx", "--zones", "--loadline", "--changeover", "--feed", "--now"})) {
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -76,6 +136,13 @@ int reportCommand(Args args) {
     std::fprintf(stderr, "korvanta report: --changeover takes whole hours from 1 to 24, not '%s'\n", co->second.c_str());
     return 2;
   }
+  std::optional<std::int64_t> now;
+  if (const auto n = o.extra.find("--now"); n != o.extra.end() && !(now = parseEtd(n->second))) {
+    std::fprintf(stderr, "korvanta report: --now '%s' is not an ISO 8601 time such as 2026-03-01T08:00Z\n", n->second.c_str());
+    return 2;
+  }
+  std::optional<services::NavwarnFeed> feed;
+  if (o.extra.contains("--feed") && !(feed = readWarningsFeed("report", o.extra["--feed"]))) return 1;
   std::string error;
   const std::optional<reports::FontSet> fonts = readFonts(error);
   if (!fonts) {
@@ -113,7 +180,20 @@ int reportCommand(Args args) {
   in.zones = zoneTable.set.get();
   in.loadline = &*loadLines;
   in.corridorNm = exportIn.settings.navwarnNm;
-  in.plannedMs = exportIn.nowMs;
+  in.plannedMs = now.value_or(exportIn.nowMs);
+  if (feed) {
+    // Section 04: the warnings along the route, as the warnings report finds them.
+    reports::WarnRouteInput w{in.coords, in.totalNm, in.speedKn, in.etdMs, in.from, in.to, in.corridorNm, false};
+    const reports::WarningsReport near = reports::buildRouteReport(*feed, w, in.plannedMs);
+    reports::ReportWarnings list;
+    list.worldwide = static_cast<int>(near.worldwide);
+    for (const reports::WarnGroup& g : near.groups) {
+      for (const reports::WarnItem& it : g.items) list.items.push_back({it.area, g.country, it.no, it.subject, it.alongNm, it.offNm, it.atEta});
+    }
+    std::stable_sort(list.items.begin(), list.items.end(),
+                     [](const reports::ReportWarning& a, const reports::ReportWarning& b) { return a.alongNm < b.alongNm; });
+    in.warnings = std::move(list);
+  }
   const reports::VoyageReport report = reports::buildVoyageReport(in);
 
   std::optional<reports::Coastline> coastline;
@@ -123,18 +203,22 @@ int reportCommand(Args args) {
   if (!coastline) std::fprintf(stderr, "korvanta report: the map's coastline could not be read; the map shows the track only\n");
 
   const reports::DrawDoc doc = reports::passagePlan(report, {&*fonts, coastline ? &*coastline : nullptr, std::nullopt});
-  const std::optional<std::string> bytes = pdf::pdfBytes(doc, *fonts, error);
-  if (!bytes) {
-    std::fprintf(stderr, "korvanta report: The report could not be made: %s\n", error.c_str());
-    return 1;
+  const bool wantDocx = o.extra.contains("--docx");
+  const bool wantPdf = o.extra.contains("--pdf") || !wantDocx;
+  const std::string base = reports::voyageFileBase(in.from, in.to, in.plannedMs);
+  if (wantPdf) {
+    const std::optional<std::string> bytes = pdf::pdfBytes(doc, *fonts, error);
+    if (!bytes) {
+      std::fprintf(stderr, "korvanta report: The report could not be made: %s\n", error.c_str());
+      return 1;
+    }
+    const std::filesystem::path path = o.extra.contains("--pdf") ? std::filesystem::path(o.extra["--pdf"]) : std::filesystem::path(base + ".pdf");
+    if (!saveReport("report", path, *bytes, doc.pages.size())) return 1;
   }
-  const std::filesystem::path path = o.extra.contains("--pdf") ? std::filesystem::path(o.extra["--pdf"])
-                                                               : std::filesystem::path(reports::voyageFileBase(in.from, in.to, in.plannedMs) + ".pdf");
-  if (!writeFileWhole(path, *bytes, error)) {
-    std::fprintf(stderr, "korvanta report: Couldn't save the report: %s\n", error.c_str());
-    return 1;
+  if (wantDocx) {
+    const std::string bytes = reports::voyageDocx(report, reportDocxAssets(doc, reports::planRegions(report), *fonts));
+    if (!saveReport("report", o.extra["--docx"], bytes, 0)) return 1;
   }
-  std::printf("Saved to %s (%zu pages, %zu bytes)\n", path.string().c_str(), doc.pages.size(), bytes->size());
   return 0;
 }
 

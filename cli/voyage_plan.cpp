@@ -16,6 +16,7 @@
 #include "engine/passage_avoidance.hpp"
 #include "engine/position_class.hpp"
 #include "geo/coord_text.hpp"
+#include "services/navwarn_feed.hpp"
 #include "settings/settings.hpp"
 #include "voyage/name_text.hpp"
 #include "voyage/port_search.hpp"
@@ -83,20 +84,7 @@ std::shared_ptr<engine::LandTest> readLand(const char* command, const std::optio
   return land;
 }
 
-// GCC 12 at -O3 takes a seconds field inside date::parse for uninitialised (it is set before use).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-std::optional<std::int64_t> parseEtd(std::string_view text) {
-  for (const char* fmt : {"%FT%H:%M:%SZ", "%FT%H:%M:%S%Ez", "%FT%H:%MZ", "%FT%H:%M%Ez", "%FT%H:%M:%S", "%FT%H:%M",
-                          "%F %H:%M", "%F"}) {
-    std::istringstream in{std::string(text)};
-    date::sys_time<std::chrono::milliseconds> t;
-    in >> date::parse(fmt, t);
-    if (!in.fail() && in.peek() == std::char_traits<char>::eof()) return t.time_since_epoch().count();
-  }
-  return std::nullopt;
-}
-#pragma GCC diagnostic pop
+std::optional<std::int64_t> parseEtd(std::string_view text) { return services::parseIsoMs(text); }
 
 std::string utcText(std::int64_t ms) {
   const date::sys_time<std::chrono::minutes> t =

@@ -33,9 +33,12 @@ std::string kn1(double v) { return fmt::format("{:.1f}", v); }
 
 std::string nmText(double nm) { return groupedNumber(nm); }
 
-void frame(PageCanvas& c, const VoyageReport& r, const ReportAssets& a, int page, int pages) {
-  if (a.markPng) {
-    c.image(*a.markPng, 40, 40, 22, 22);
+}  // namespace
+
+void pageFrame(PageCanvas& c, const std::string& headingText, const std::string& footer, const std::optional<std::string>& markPng,
+               int page, int pages) {
+  if (markPng) {
+    c.image(*markPng, 40, 40, 22, 22);
   } else {
     // The mark: an orange tile with a white bow wave.
     c.fill(40, 40, 22, 22, kAccent);
@@ -43,26 +46,34 @@ void frame(PageCanvas& c, const VoyageReport& r, const ReportAssets& a, int page
   }
   const double brandW = c.text("Korvanta", 70, 40, Face::Disp, 16, {.lh = 22});
   const double half = std::min(397 - (70 + brandW + 16), kRight - 90 - 397);
-  const std::string heading = c.fit(upperText(cleanText(r.heading)), Face::M400, 12, 2 * half, 0.06);
+  const std::string heading = c.fit(upperText(cleanText(headingText)), Face::M400, 12, 2 * half, 0.06);
   c.text(heading, 397, 40, Face::M400, 12, {.lh = 22, .ls = 0.06, .align = Align::Center});
   c.text(twoDigits(page) + " / " + twoDigits(pages), kRight, 40, Face::M700, 12, {.lh = 22, .align = Align::Right});
   c.hline(kLeft, kRight, 70, 2, kInk);
   c.hline(kLeft, kRight, 1061, 2, kInk);
-  std::string footer = r.plannedText;
-  c.text(footer, kRight, 1071, Face::M500, 12, {.ls = 0.04, .align = Align::Right, .upper = true});
+  c.text(c.fit(footer, Face::M500, 12, kContentW, 0.04), kRight, 1071, Face::M500, 12, {.ls = 0.04, .align = Align::Right, .upper = true});
 }
 
-void sectionTitle(PageCanvas& c, const Section& s) {
-  const std::string num = twoDigits(s.number);
+void sectionTitle(PageCanvas& c, const std::string& num, const std::string& label, const std::string& titleText) {
   const double numW = c.width(num, Face::Disp, 118, -0.05);
   c.text(num, 40, 84, Face::Disp, 118, {.lh = 92, .ls = -0.05, .color = kAccent});
   const double x = 40 + std::max(181.0, numW + 18);
-  c.text(s.label, x, 113.7, Face::M700, 12, {.ls = 0.08, .upper = true});
+  c.text(c.fit(label, Face::M700, 12, kRight - x, 0.08), x, 113.7, Face::M700, 12, {.ls = 0.08, .upper = true});
   double size = 39;
-  while (size > 24 && c.width(s.title, Face::Disp, size) > kRight - x) size -= 1;
-  const std::string title = c.fit(s.title, Face::Disp, size, kRight - x);
+  while (size > 24 && c.width(titleText, Face::Disp, size) > kRight - x) size -= 1;
+  const std::string title = c.fit(titleText, Face::Disp, size, kRight - x);
   c.text(title, x, 138.1 + (39 - size) * 0.8, Face::Disp, size, {.lh = 35.9 * size / 39});
 }
+
+namespace {
+
+void frame(PageCanvas& c, const VoyageReport& r, const ReportAssets& a, int page, int pages) {
+  pageFrame(c, r.heading, r.plannedText, a.markPng, page, pages);
+}
+
+void sectionTitle(PageCanvas& c, const Section& s) { sectionTitle(c, twoDigits(s.number), s.label, s.title); }
+
+}  // namespace
 
 // A figure value with its unit after it: "8,312" disp + "nm".
 void valueWithUnit(PageCanvas& c, const std::string& value, double size, Rgb color, const std::string& unit, double unitSize,
@@ -70,6 +81,8 @@ void valueWithUnit(PageCanvas& c, const std::string& value, double size, Rgb col
   const double w = c.text(value, x, y, Face::Disp, size, {.lh = size, .color = color});
   c.text(unit, x + w + 6, y + size * 0.45, Face::M700, unitSize, {.lh = size * 0.5});
 }
+
+namespace {
 
 // ---- Page 1 ------------------------------------------------------------------------------------
 
@@ -82,9 +95,7 @@ void etaBlock(PageCanvas& c, double x, double y, double w, const std::string& la
   }
   c.text(dateText(*p.ms), x, y + 30, Face::Disp, 28, {.lh = 32});
   c.text(clockText(*p.ms) + " UTC", x, y + 64, Face::M500, 14);
-  std::string local = p.local->time + " local \u00b7 " + p.local->offset;
-  if (!p.local->abbr.empty()) local += " (" + p.local->abbr + ")";
-  c.text(c.fit(local, Face::M700, 12, w), x, y + 84, Face::M700, 12, {.color = kAccent});
+  c.text(c.fit(localLine(*p.local), Face::M700, 12, w), x, y + 84, Face::M700, 12, {.color = kAccent});
 }
 
 void summaryPage(PageCanvas& c, const VoyageReport& r, const ReportAssets& a) {
@@ -102,13 +113,7 @@ void summaryPage(PageCanvas& c, const VoyageReport& r, const ReportAssets& a) {
     const double x = colX(5), w = spanW(4);
     c.box(x, y, w, 150, 2, kInk);
     blockLabel(c, "C \u00b7 Passage", x + 12, y + 12);
-    const double hours = std::max(0.0, r.hours);
-    int d = static_cast<int>(hours / 24);
-    double h = std::round((hours - d * 24) * 10) / 10;
-    if (h >= 24) {
-      ++d;
-      h = 0;
-    }
+    const auto [d, h] = daysHours(r.hours);
     double cx = x + 12;
     cx += c.text(std::to_string(d), cx, y + 64, Face::Disp, 40, {.lh = 44});
     cx += c.text("d", cx + 4, y + 82, Face::M700, 21) + 16;
@@ -133,20 +138,7 @@ void summaryPage(PageCanvas& c, const VoyageReport& r, const ReportAssets& a) {
   }
   // Row 3.
   y += 120;
-  std::size_t env = 0, sec = 0;
-  for (const ReportArea& area : r.areas) (area.security ? sec : env)++;
-  struct Tile {
-    std::string label, value, caption;
-  };
-  const Tile tiles[] = {
-      {"H \u00b7 Environment", std::to_string(env), "areas crossed"},
-      {"I \u00b7 Security", std::to_string(sec), "areas crossed"},
-      r.warnings ? Tile{"J \u00b7 NAVAREA", std::to_string(r.warnings->items.size()),
-                        "warnings \u2264 " + nmText(r.corridorNm) + " nm"}
-                 : Tile{"J \u00b7 NAVAREA", "\u2014", "feed not read"},
-      r.file ? Tile{"K \u00b7 Route file", std::to_string(r.file->total), "waypoints \u00b7 RTZ"}
-             : Tile{"K \u00b7 Route file", "\u2014", "no route file"},
-  };
+  const std::vector<SummaryTile> tiles = summaryTiles(r);
   for (int i = 0; i < 4; ++i) {
     const double x = colX(3 * i), w = spanW(3);
     c.fill(x, y, w, 110, kPanel);
@@ -204,11 +196,15 @@ void routeFileBox(PageCanvas& c, const VoyageReport& r) {
   c.text(std::to_string(f.total), x + w - 18 - uw, y + 20, Face::Disp, 40, {.lh = 44, .align = Align::Right});
 }
 
+}  // namespace
+
 std::string clockChangeText(const zones::ClockEntry& e, bool first) {
   if (first) return "dep";
   if (e.dateLine != 0) return e.dateLine > 0 ? "date +1 d" : "date \u22121 d";
   return (e.change >= 0 ? "+" : "\u2212") + std::to_string(std::abs(e.change)) + " h";
 }
+
+namespace {
 
 // Ends at the y where the load lines begin.
 constexpr double kLoadLinesY = 812;
@@ -227,15 +223,7 @@ void clockTable(PageCanvas& c, const VoyageReport& r) {
   c.text("Clock", cols[3], y, Face::M500, 12, {.ls = 0.08, .align = Align::Right, .upper = true, .color = kSoft});
   y += 18;
   c.hline(x, x + w, y - 2, 1, kInk);
-  // The note under the table.
-  std::string ports;
-  for (const ReportPort* p : {&r.from, &r.to}) {
-    if (!p->local) continue;
-    ports += (ports.empty() ? "" : ", ") + p->stop.name + " " + p->local->offset;
-    if (!p->local->abbr.empty()) ports += " (" + p->local->abbr + ")";
-  }
-  std::string note = "Nautical zones (15\u00b0 bands); the Master sets the clock.";
-  if (!ports.empty()) note += " Port local time: " + ports + ".";
+  const std::string note = clockNote(r);
   const std::vector<std::string> noteLines = c.wrap(note, Face::A500, 12, w);
   const double noteH = static_cast<double>(std::min<std::size_t>(noteLines.size(), 4)) * 15 + 6;
   const ClockRows rows = clockRows(r.clocks.size(), kLoadLinesY - 14 - noteH - y);
@@ -265,6 +253,8 @@ void clockTable(PageCanvas& c, const VoyageReport& r) {
   }
 }
 
+}  // namespace
+
 // Up to `maxLines` lines of `s`, the last fitted with "…" when more would follow.
 double linesOf(PageCanvas& c, const std::string& s, Face face, double size, double lh, double x, double y, double w,
                std::size_t maxLines, Rgb color) {
@@ -281,6 +271,8 @@ double linesOf(PageCanvas& c, const std::string& s, Face face, double size, doub
   }
   return y;
 }
+
+namespace {
 
 void loadLines(PageCanvas& c, const VoyageReport& r) {
   const double x = 462, w = 292;
@@ -320,6 +312,8 @@ void routePage(PageCanvas& c, const VoyageReport& r) {
 
 // ---- Pages 3… ----------------------------------------------------------------------------------
 
+}  // namespace
+
 // "North Sea ECA" from "North Sea Emission Control Area (SOx)".
 std::string shortAreaName(const ReportArea& a) {
   if (a.category != "eca") return "HRA";
@@ -353,6 +347,8 @@ std::string shortAreaName(const ReportArea& a) {
   return out;
 }
 
+namespace {
+
 bool hatchedCategory(const std::string& category) { return category == "eca" || category == "hra"; }
 
 void ecaBlocks(PageCanvas& c, const VoyageReport& r) {
@@ -362,9 +358,7 @@ void ecaBlocks(PageCanvas& c, const VoyageReport& r) {
   valueWithUnit(c, nmText(r.ecaNm), 56, kAccent, "nm", 21, x + 12, y + 40);
   if (!r.ecaNames.empty()) {
     c.text("inside Emission Control Areas", x + 12, y + 110, Face::A500, 13, {.color = kDark});
-    std::string names;
-    for (const std::string& n : r.ecaNames) names += (names.empty() ? "" : " + ") + n;
-    linesOf(c, names, Face::A700, 13, 17, x + 12, y + 128, w - 24, 3, kInk);
+    linesOf(c, ecaNamesText(r), Face::A700, 13, 17, x + 12, y + 128, w - 24, 3, kInk);
   } else {
     c.text("The route does not enter", x + 12, y + 110, Face::A500, 13, {.color = kDark});
     c.text("an Emission Control Area", x + 12, y + 127, Face::A500, 13, {.color = kDark});
@@ -458,11 +452,7 @@ void areaTable(PageCanvas& c, const VoyageReport& r, const std::vector<const Rep
 
 void closingBlocks(PageCanvas& c, const VoyageReport& r, double y) {
   const bool eca = r.ecaNm > 0;
-  bool corridor = false, vra = false;
-  for (const ReportArea& a : r.areas) {
-    corridor = corridor || a.category == "corridor";
-    vra = vra || a.category == "vra";
-  }
+  const auto [keyTitle, lines] = keyBlock(r);
   double kx = colX(0), kw = spanW(12);
   if (eca) {
     const double x = colX(0), w = spanW(7);
@@ -477,14 +467,7 @@ void closingBlocks(PageCanvas& c, const VoyageReport& r, double y) {
     kw = spanW(5);
   }
   c.fill(kx, y, kw, kClosingH, kPanel);
-  const std::string letter = eca ? "F" : "E";
-  blockLabel(c, letter + (corridor ? " \u00b7 Corridors & key" : " \u00b7 Key"), kx + 12, y + 12);
-  std::vector<std::string> lines;
-  if (corridor) lines.push_back("Transit corridors: the nm shown is the length of track inside each corridor.");
-  if (vra) lines.push_back("UKMTO VRA reporting is voluntary.");
-  if (lines.empty()) lines.push_back("The nm shown is the length of track inside each area.");
-  lines.push_back("SA = MARPOL Special Area");
-  lines.push_back("PSSA = Particularly Sensitive Sea Area");
+  blockLabel(c, std::string(eca ? "F" : "E") + keyTitle, kx + 12, y + 12);
   double ly = y + 36;
   for (const std::string& l : lines) ly = linesOf(c, l, Face::A500, 12, 15, kx + 12, ly, kw - 24, 3, kDark) + 3;
 }
@@ -516,7 +499,11 @@ std::vector<WarnPart> layoutWarnings(std::size_t n) {
   return parts;
 }
 
+}  // namespace
+
 const char* atEtaText(const std::string& atEta) { return atEta == "ends" ? "Ends before ship passes" : "In force at ETA"; }
+
+namespace {
 
 void warningsPage(PageCanvas& c, const VoyageReport& r, const WarnPart& part, bool first) {
   const double total = std::max(r.totalNm, 1e-9);
@@ -729,6 +716,80 @@ AreasLayout layoutAreas(std::size_t envRows, std::size_t secRows) {
   }
   l.pages = l.closingPage + 1;
   return l;
+}
+
+std::vector<SummaryTile> summaryTiles(const VoyageReport& r) {
+  std::size_t env = 0, sec = 0;
+  for (const ReportArea& area : r.areas) (area.security ? sec : env)++;
+  return {
+      {"H \u00b7 Environment", std::to_string(env), "areas crossed"},
+      {"I \u00b7 Security", std::to_string(sec), "areas crossed"},
+      r.warnings ? SummaryTile{"J \u00b7 NAVAREA", std::to_string(r.warnings->items.size()),
+                               "warnings \u2264 " + nmText(r.corridorNm) + " nm"}
+                 : SummaryTile{"J \u00b7 NAVAREA", "\u2014", "feed not read"},
+      r.file ? SummaryTile{"K \u00b7 Route file", std::to_string(r.file->total), "waypoints \u00b7 RTZ"}
+             : SummaryTile{"K \u00b7 Route file", "\u2014", "no route file"},
+  };
+}
+
+std::pair<int, double> daysHours(double hours) {
+  hours = std::max(0.0, hours);
+  int d = static_cast<int>(hours / 24);
+  double h = std::round((hours - d * 24) * 10) / 10;
+  if (h >= 24) {
+    ++d;
+    h = 0;
+  }
+  return {d, h};
+}
+
+std::string localLine(const LocalTime& t) {
+  std::string local = t.time + " local \u00b7 " + t.offset;
+  if (!t.abbr.empty()) local += " (" + t.abbr + ")";
+  return local;
+}
+
+std::string clockNote(const VoyageReport& r) {
+  std::string ports;
+  for (const ReportPort* p : {&r.from, &r.to}) {
+    if (!p->local) continue;
+    ports += (ports.empty() ? "" : ", ") + p->stop.name + " " + p->local->offset;
+    if (!p->local->abbr.empty()) ports += " (" + p->local->abbr + ")";
+  }
+  std::string note = "Nautical zones (15\u00b0 bands); the Master sets the clock.";
+  if (!ports.empty()) note += " Port local time: " + ports + ".";
+  return note;
+}
+
+std::string ecaNamesText(const VoyageReport& r) {
+  std::string names;
+  for (const std::string& n : r.ecaNames) names += (names.empty() ? "" : " + ") + n;
+  return names;
+}
+
+std::pair<std::string, std::vector<std::string>> keyBlock(const VoyageReport& r) {
+  bool corridor = false, vra = false;
+  for (const ReportArea& a : r.areas) {
+    corridor = corridor || a.category == "corridor";
+    vra = vra || a.category == "vra";
+  }
+  std::vector<std::string> lines;
+  if (corridor) lines.push_back("Transit corridors: the nm shown is the length of track inside each corridor.");
+  if (vra) lines.push_back("UKMTO VRA reporting is voluntary.");
+  if (lines.empty()) lines.push_back("The nm shown is the length of track inside each area.");
+  lines.push_back("SA = MARPOL Special Area");
+  lines.push_back("PSSA = Particularly Sensitive Sea Area");
+  return {corridor ? " \u00b7 Corridors & key" : " \u00b7 Key", lines};
+}
+
+std::vector<PlanRegion> planRegions(const VoyageReport& r) {
+  std::size_t env = 0, sec = 0;
+  for (const ReportArea& a : r.areas) (a.security ? sec : env)++;
+  const auto areasPages = static_cast<std::size_t>(layoutAreas(env, sec).pages);
+  return {{"map", 0, kLeft, kBodyTop, kContentW, 446},
+          {"strip", 1, kLeft, 388, 412, 662},
+          {"band", 2, colX(4), kBodyTop, spanW(8), 190},
+          {"dots", 2 + areasPages, colX(4), kBodyTop, spanW(8), 138}};
 }
 
 DrawDoc passagePlan(const VoyageReport& r, const ReportAssets& assets) {

@@ -198,27 +198,28 @@ std::string clockText(std::int64_t ms) {
   return fmt::format("{:02}:{:02}", minutes / 60, minutes % 60);
 }
 
-std::string voyageFileBase(const ReportStop& from, const ReportStop& to, std::int64_t plannedMs) {
-  const auto word = [](const ReportStop& s) -> std::string {
-    if (s.free) return "POSITION";
-    std::string w;
-    std::size_t i = 0;
-    bool started = false;
-    while (i < s.name.size() && w.size() < 12) {
-      const char32_t cp = text::nextCodePoint(s.name, i);
-      char c = cp < 0x80 ? static_cast<char>(cp) : voyage::baseLatinLetter(cp);
-      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-      if (letter) {
-        started = true;
-        w += static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c);
-      } else if (started) {
-        break;
-      }
+std::string stopFileWord(const ReportStop& s) {
+  if (s.free) return "POSITION";
+  std::string w;
+  std::size_t i = 0;
+  bool started = false;
+  while (i < s.name.size() && w.size() < 12) {
+    const char32_t cp = text::nextCodePoint(s.name, i);
+    char c = cp < 0x80 ? static_cast<char>(cp) : voyage::baseLatinLetter(cp);
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (letter) {
+      started = true;
+      w += static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c);
+    } else if (started) {
+      break;
     }
-    return w.empty() ? "PORT" : w;
-  };
+  }
+  return w.empty() ? "PORT" : w;
+}
+
+std::string voyageFileBase(const ReportStop& from, const ReportStop& to, std::int64_t plannedMs) {
   const auto ymd = ymdOf(plannedMs);
-  return fmt::format("VOYAGE REPORT {}-{} {:04}-{:02}-{:02}", word(from), word(to), static_cast<int>(ymd.year()),
+  return fmt::format("VOYAGE REPORT {}-{} {:04}-{:02}-{:02}", stopFileWord(from), stopFileWord(to), static_cast<int>(ymd.year()),
                      static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
 }
 

@@ -180,6 +180,9 @@ std::string dateText(std::int64_t ms);
 std::string dayMonthText(std::int64_t ms);
 std::string clockText(std::int64_t ms);
 
+// A stop in file names: "POSITION" for a typed position, else the first word of letters of its
+// name, accents removed, at most 12 characters, upper case ("PORT" when none).
+std::string stopFileWord(const ReportStop& s);
 // "VOYAGE REPORT {FROM}-{TO} {YYYY-MM-DD}" (the date of `plannedMs`).
 std::string voyageFileBase(const ReportStop& from, const ReportStop& to, std::int64_t plannedMs);
 

@@ -12,20 +12,6 @@
 namespace korvanta::reports {
 namespace {
 
-// All the text a page draws, one string per text operation.
-std::vector<std::string> texts(const DrawPage& page) {
-  std::vector<std::string> out;
-  for (const DrawOp& op : page.ops) {
-    if (const auto* t = std::get_if<TextOp>(&op)) out.push_back(t->text);
-  }
-  return out;
-}
-
-bool pageHas(const DrawPage& page, std::string_view needle) {
-  const std::vector<std::string> all = texts(page);
-  return std::any_of(all.begin(), all.end(), [&](const std::string& t) { return t.find(needle) != std::string::npos; });
-}
-
 TEST(ReportFonts, EveryFaceHasTheCharactersTheReportUses) {
   for (std::size_t i = 0; i < kFaceCount; ++i) {
     const FontMetrics& m = fonts().at(static_cast<Face>(i));

@@ -1,5 +1,5 @@
 // The report tests' fixtures: the report fonts as the build copies them beside the programs
-// (bin/report/fonts/), read once, and a synthetic voyage report.
+// (bin/report/fonts/), read once, the texts a drawn page holds, and a synthetic voyage report.
 #pragma once
 
 #include <fmt/format.h>
@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "reports/draw_list.hpp"
 #include "reports/font_metrics.hpp"
 #include "reports/report_model.hpp"
 
@@ -33,6 +34,23 @@ inline const FontSet& fonts() {
     return std::move(*read);
   }();
   return set;
+}
+inline const FontSet& testFonts() { return fonts(); }
+
+// All the text a page draws, one string per text operation.
+inline std::vector<std::string> texts(const DrawPage& page) {
+  std::vector<std::string> out;
+  for (const DrawOp& op : page.ops) {
+    if (const auto* t = std::get_if<TextOp>(&op)) out.push_back(t->text);
+  }
+  return out;
+}
+
+inline bool pageHas(const DrawPage& page, std::string_view needle) {
+  for (const std::string& t : texts(page)) {
+    if (t.find(needle) != std::string::npos) return true;
+  }
+  return false;
 }
 
 // A synthetic voyage report: `clocks` clock entries, `areas` environmental areas, warnings.
