@@ -11,8 +11,9 @@
 // | "passagePlan" | as the session's "exportRoute" without format, plus    | {name: "VOYAGE REPORT … .pdf",      |
 // |               |  reportStops: [Stop] (first and last), passages: [name]|  doc: Doc, pages}                   |
 // |               |  (the route's), totalNm, totalHours? (the route's own  |  | {error} (fonts, zone table or    |
-// |               |  timing), nowMs (the planned date)                     |  load lines not loaded, fewer than  |
-// |               |                                                        |  two stops)                         |
+// |               |  timing), nowMs (the planned date), format?: "pdf"     |  load lines not loaded, fewer than  |
+// |               |  (default) | "docx"                                    |  two stops); "docx": {name: "… .docx"|
+// |               |                                                        |  , dataB64} (the Word version)      |
 //
 // Loads (kv_load): "reportFont:<name>" with the bytes of one file of "reportFonts"; "reportCoast"
 // with the map's land polygons (land_overview.geojson). A voyage report without the coastline
@@ -34,6 +35,8 @@
 #include "reports/passage_plan.hpp"
 #include "reports/report_input.hpp"
 #include "reports/report_model.hpp"
+#include "reports/voyage_docx.hpp"
+#include "text/base64.hpp"
 
 namespace korvanta::binding {
 namespace {
@@ -157,7 +160,18 @@ json passagePlanJson(const exchange::ExportInput& in, const json& a) {
   r.plannedMs = static_cast<std::int64_t>(args::number(a, "nowMs"));
   const reports::VoyageReport report = reports::buildVoyageReport(r);
   const reports::DrawDoc doc = reports::passagePlan(report, {d.fonts.get(), d.coast.get(), std::nullopt});
-  return {{"name", reports::voyageFileBase(r.from, r.to, r.plannedMs) + ".pdf"},
+  const std::string base = reports::voyageFileBase(r.from, r.to, r.plannedMs);
+  if (text(a, "format", "pdf") == "docx") {
+    // The Word version: the report fonts embedded; the pictures' places hold their texts (the
+    // page has no raster of the drawing list).
+    reports::DocxAssets assets;
+    using reports::Face;
+    const reports::FontSet& f = *d.fonts;
+    assets.fonts = reports::docx::WordFonts{f.at(Face::Disp).bytes(), f.at(Face::A500).bytes(), f.at(Face::A700).bytes(),
+                                            f.at(Face::M400).bytes(), f.at(Face::M700).bytes()};
+    return {{"name", base + ".docx"}, {"dataB64", korvanta::text::base64(reports::voyageDocx(report, assets))}};
+  }
+  return {{"name", base + ".pdf"},
           {"pages", doc.pages.size()},
           {"doc", reports::drawDocJson(doc)}};
 }

@@ -477,6 +477,8 @@ const std::unordered_map<std::string_view, Handler>& table() {
                      {"reportGroup", "Report"},
                      {"reportLabel", "Passage plan (PDF)"},
                      {"reportSub", "A4 voyage report to print"},
+                     {"reportDocxLabel", "Passage plan (Word)"},
+                     {"reportDocxSub", "The same report, to edit"},
                      {"making", "Making it\u2026"},
                      {"reportFailed", "The report could not be made. Check the connection and try again."},
                      {"savedTo", "Saved to {path}"},

@@ -3,7 +3,7 @@
 // back with qpdf and poppler, and its first page is rendered to PNG beside the other test output
 // for a person to look at.
 import { execFileSync } from "node:child_process";
-import { copyFileSync, existsSync, statSync } from "node:fs";
+import { copyFileSync, existsSync, readFileSync, rmSync, statSync } from "node:fs";
 import { join } from "node:path";
 
 import { planRotterdamSingapore } from "./planner.test.mjs";
@@ -18,10 +18,10 @@ async function setField(page, id, value) {
 
 // Chooses the menu item and waits for the notice that ends it; answers the notice and the time
 // from the click to it.
-async function makeReport(page, ending) {
+async function makeReport(page, ending, item = "#reportPdfItem") {
   await page.locator("#exportBtn").click();
   const started = Date.now();
-  await page.locator("#reportPdfItem").click();
+  await page.locator(item).click();
   const notice = page.locator(".kv-notice", { hasText: ending });
   await notice.last().waitFor({ timeout: 60000 });
   const ms = Date.now() - started;
@@ -99,6 +99,24 @@ export default [
         times.push((await makeReport(page, "Saved to ")).ms);
       }
       const sorted = [...times.slice(1)].sort((a, b) => a - b);
+
+      // The Word version: a package whose parts are well-formed XML and whose document holds the
+      // ports and the figures.
+      const word = await makeReport(page, "Saved to ", "#reportDocxItem");
+      const docxPath = /Saved to (.*\.docx)/.exec(word.text)?.[1];
+      t.expect(docxPath && /\/VOYAGE REPORT ROTTERDAM-SINGAPORE \d{4}-\d\d-\d\d\.docx$/.test(docxPath), `the Word file name (${word.text})`);
+      const docx = join(t.out, "passage-plan.docx");
+      copyFileSync(docxPath, docx);
+      run("unzip", ["-tq", docx]);
+      const parts = run("unzip", ["-Z1", docx]).trim().split("\n").filter((n) => n.endsWith(".xml") || n.endsWith(".rels"));
+      t.expect(parts.includes("word/document.xml") && parts.includes("[Content_Types].xml"), `the package's parts: ${parts.join(", ")}`);
+      const unpacked = join(t.out, "passage-plan-docx");
+      rmSync(unpacked, { recursive: true, force: true });
+      run("unzip", ["-q", docx, "-d", unpacked]);
+      run("xmllint", ["--noout", ...parts.map((part) => join(unpacked, part))]);
+      const body = readFileSync(join(unpacked, "word/document.xml"), "utf8");
+      for (const want of ["ROTTERDAM", "SINGAPORE", "NLRTM", "SGSIN", "Suez Canal"]) t.expect(body.includes(want), `the Word report says "${want}"`);
+      t.expect(run("unzip", ["-Z1", docx]).includes("word/fonts/"), "the report fonts are embedded");
       console.log(`  passage plan: ${statSync(pdf).size} bytes; first ${times[0]} ms (with the fonts), then median ${sorted[1]} ms of ${times.slice(1).join(", ")}`);
       t.expect(t.outside.length === 0, `no request leaves the page's server: ${t.outside.join(", ")}`);
     },

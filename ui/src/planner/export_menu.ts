@@ -6,7 +6,7 @@ import type { App } from "../app";
 import { bytesFromBase64 } from "../platform";
 import { settings } from "../settings";
 import { el } from "../ui/dialog";
-import { passagePlanPdf } from "../reports/passage_plan";
+import { passagePlanFile, type ReportFormat } from "../reports/passage_plan";
 import { notify } from "../ui/notice";
 import { call } from "./calls";
 import { editedWaypoints } from "./editor";
@@ -40,6 +40,8 @@ interface MenuTexts {
   reportGroup: string;
   reportLabel: string;
   reportSub: string;
+  reportDocxLabel: string;
+  reportDocxSub: string;
   making: string;
   reportFailed: string;
   savedTo: string;
@@ -132,7 +134,7 @@ function reportArgs(): Record<string, unknown> | null {
   };
 }
 
-async function savePassagePlan(app: App): Promise<void> {
+async function savePassagePlan(app: App, format: ReportFormat): Promise<void> {
   const args = reportArgs();
   if (!args) {
     notify(T().planFirst, { wrap: true, ms: 8000 });
@@ -141,7 +143,7 @@ async function savePassagePlan(app: App): Promise<void> {
   const dismiss = notify(T().making, { ms: 120000 });
   let file;
   try {
-    file = await passagePlanPdf(app, args, todayUtc());
+    file = await passagePlanFile(app, args, todayUtc(), format);
   } catch (e) {
     console.warn(`passage plan: ${errorText(e)}`);
     notify(T().reportFailed, { wrap: true, ms: 10000 });
@@ -210,20 +212,27 @@ export function buildExportMenu(app: App, card: HTMLElement): void {
     items.push(item);
     menu.append(item);
   }
-  const report = el(
-    "button",
-    { type: "button", role: "menuitem", class: "hs-export-item", id: "reportPdfItem", "data-report": "pdf" },
-    el("span", { class: "hs-export-label" }, T().reportLabel),
-    el("span", { class: "hs-export-badge" }, ".pdf"),
-    el("span", { class: "hs-export-sub" }, T().reportSub),
-    el("span", { class: "hs-export-mark" }, ""),
+  const reportItem = (format: ReportFormat, id: string, label: string, sub: string): HTMLElement => {
+    const item = el(
+      "button",
+      { type: "button", role: "menuitem", class: "hs-export-item", id, "data-report": format },
+      el("span", { class: "hs-export-label" }, label),
+      el("span", { class: "hs-export-badge" }, `.${format}`),
+      el("span", { class: "hs-export-sub" }, sub),
+      el("span", { class: "hs-export-mark" }, ""),
+    );
+    item.addEventListener("click", () => {
+      close(false);
+      void savePassagePlan(app, format);
+    });
+    items.push(item);
+    return item;
+  };
+  menu.append(
+    el("div", { class: "hs-export-group", role: "presentation" }, T().reportGroup),
+    reportItem("pdf", "reportPdfItem", T().reportLabel, T().reportSub),
+    reportItem("docx", "reportDocxItem", T().reportDocxLabel, T().reportDocxSub),
   );
-  report.addEventListener("click", () => {
-    close(false);
-    void savePassagePlan(app);
-  });
-  items.push(report);
-  menu.append(el("div", { class: "hs-export-group", role: "presentation" }, T().reportGroup), report);
   const open = () => {
     // The land check should be ready when the user picks a format.
     try {

@@ -1,8 +1,9 @@
-// The voyage report as a PDF passage plan, made in the page: the report fonts, the map's
+// The voyage report as a PDF passage plan (or its Word version), made in the page: the report fonts, the map's
 // coastline and the zone tables are fetched once from the page's own files and handed to the core, the core lays the
 // report out ("passagePlan": the drawing list and the file name), and pdf.ts writes the PDF.
 // The last few reports stay in memory, keyed by everything they were made from.
 import type { App } from "../app";
+import { bytesFromBase64 } from "../platform";
 import { type DrawDoc, type PdfFonts, writePdf } from "./pdf";
 
 export interface ReportFile {
@@ -88,8 +89,15 @@ function reportZones(app: App): Promise<void> {
   return zoneTables;
 }
 
-async function make(app: App, args: Record<string, unknown>): Promise<ReportFile> {
+export type ReportFormat = "pdf" | "docx";
+
+async function make(app: App, args: Record<string, unknown>, format: ReportFormat): Promise<ReportFile> {
   const [pdfFonts] = await Promise.all([reportFonts(app), reportCoast(app), reportZones(app)]);
+  if (format === "docx") {
+    // The core writes the Word version whole.
+    const word = app.core.callRaw("passagePlan", { ...args, format }) as { name: string; dataB64: string };
+    return { name: word.name, bytes: bytesFromBase64(word.dataB64) };
+  }
   const plan = app.core.callRaw("passagePlan", args) as { name: string; doc: DrawDoc };
   return { name: plan.name, bytes: await writePdf(plan.doc, pdfFonts) };
 }
@@ -97,12 +105,12 @@ async function make(app: App, args: Record<string, unknown>): Promise<ReportFile
 // The passage plan of a planned route: `args` are the route's export arguments with the stop
 // records, its passages and timing (see the core's "passagePlan"). `day` is today's date, which
 // the report prints.
-export function passagePlanPdf(app: App, args: Record<string, unknown>, day: string): Promise<ReportFile> {
+export function passagePlanFile(app: App, args: Record<string, unknown>, day: string, format: ReportFormat = "pdf"): Promise<ReportFile> {
   const { nowMs: _now, jrcSaves: _saves, ...same } = args;
-  const key = JSON.stringify([day, same]);
+  const key = JSON.stringify([day, format, same]);
   const known = made.get(key);
   if (known) return known;
-  const job = make(app, args);
+  const job = make(app, args, format);
   made.set(key, job);
   job.catch(() => made.delete(key));
   // The oldest goes when the cache is full.
