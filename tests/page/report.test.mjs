@@ -117,6 +117,15 @@ export default [
       const body = readFileSync(join(unpacked, "word/document.xml"), "utf8");
       for (const want of ["ROTTERDAM", "SINGAPORE", "NLRTM", "SGSIN", "Suez Canal"]) t.expect(body.includes(want), `the Word report says "${want}"`);
       t.expect(run("unzip", ["-Z1", docx]).includes("word/fonts/"), "the report fonts are embedded");
+      // Opened by LibreOffice as a third party would (a profile of its own under the test folder).
+      const converted = join(t.out, "passage-plan-docx-pdf");
+      rmSync(converted, { recursive: true, force: true });
+      execFileSync("soffice", [`-env:UserInstallation=file://${join(t.out, "lo-profile")}`, "--headless", "--convert-to", "pdf", "--outdir", converted, docx], {
+        stdio: ["ignore", "pipe", "pipe"],
+        timeout: 180000,
+      });
+      const wordText = run("pdftotext", ["-layout", join(converted, "passage-plan.pdf"), "-"]);
+      for (const want of ["ROTTERDAM", "SINGAPORE", "Passage at a glance", "Suez Canal"]) t.expect(wordText.includes(want), `LibreOffice reads "${want}"`);
       console.log(`  passage plan: ${statSync(pdf).size} bytes; first ${times[0]} ms (with the fonts), then median ${sorted[1]} ms of ${times.slice(1).join(", ")}`);
       t.expect(t.outside.length === 0, `no request leaves the page's server: ${t.outside.join(", ")}`);
     },
