@@ -74,6 +74,14 @@ TEST(ReportCalls, FontsArriveFileByFileAndThePlanFollows) {
   EXPECT_THAT(route, HasSubstr("\"Tropical all year"));  // the load line at the ports
   EXPECT_THAT(route, HasSubstr("\"X area\""));           // the area crossed
 
+  // The Word version of the same report: a ZIP package under the same name with ".docx".
+  json word = args;
+  word["format"] = "docx";
+  const json docx = *session.answer("passagePlan", word);
+  ASSERT_FALSE(docx.contains("error")) << docx.dump().substr(0, 300);
+  EXPECT_EQ(docx["name"], "VOYAGE REPORT ALPHA-POSITION 2026-12-20.docx");
+  EXPECT_EQ(docx["dataB64"].get<std::string>().substr(0, 4), "UEsD");  // "PK\3\4"
+
   json noStops = args;
   noStops["reportStops"] = json::array();
   EXPECT_THAT(session.answer("passagePlan", noStops)->value("error", ""), HasSubstr("reportStops must list"));
