@@ -79,9 +79,7 @@ bool validChangeover(const std::string& h) {
 reports::DocxAssets reportDocxAssets(const reports::DrawDoc& doc, const std::vector<reports::PlanRegion>& regions,
                                      const reports::FontSet& fonts) {
   reports::DocxAssets a;
-  using reports::Face;
-  a.fonts = reports::docx::WordFonts{fonts.at(Face::Disp).bytes(), fonts.at(Face::A500).bytes(), fonts.at(Face::A700).bytes(),
-                                     fonts.at(Face::M400).bytes(), fonts.at(Face::M700).bytes()};
+  a.fonts = reports::wordFonts(fonts);
   for (const reports::PlanRegion& r : regions) {
     if (r.page >= doc.pages.size()) continue;
     std::string error;

@@ -159,18 +159,15 @@ json passagePlanJson(const exchange::ExportInput& in, const json& a) {
   r.corridorNm = in.settings.navwarnNm;
   r.plannedMs = static_cast<std::int64_t>(args::number(a, "nowMs"));
   const reports::VoyageReport report = reports::buildVoyageReport(r);
-  const reports::DrawDoc doc = reports::passagePlan(report, {d.fonts.get(), d.coast.get(), std::nullopt});
   const std::string base = reports::voyageFileBase(r.from, r.to, r.plannedMs);
   if (text(a, "format", "pdf") == "docx") {
     // The Word version: the report fonts embedded; the pictures' places hold their texts (the
     // page has no raster of the drawing list).
     reports::DocxAssets assets;
-    using reports::Face;
-    const reports::FontSet& f = *d.fonts;
-    assets.fonts = reports::docx::WordFonts{f.at(Face::Disp).bytes(), f.at(Face::A500).bytes(), f.at(Face::A700).bytes(),
-                                            f.at(Face::M400).bytes(), f.at(Face::M700).bytes()};
+    assets.fonts = reports::wordFonts(*d.fonts);
     return {{"name", base + ".docx"}, {"dataB64", korvanta::text::base64(reports::voyageDocx(report, assets))}};
   }
+  const reports::DrawDoc doc = reports::passagePlan(report, {d.fonts.get(), d.coast.get(), std::nullopt});
   return {{"name", base + ".pdf"},
           {"pages", doc.pages.size()},
           {"doc", reports::drawDocJson(doc)}};

@@ -454,6 +454,11 @@ std::string publicationsSection(const VoyageReport& r) {
 
 }  // namespace
 
+docx::WordFonts wordFonts(const FontSet& fonts) {
+  return {fonts.at(Face::Disp).bytes(), fonts.at(Face::A500).bytes(), fonts.at(Face::A700).bytes(), fonts.at(Face::M400).bytes(),
+          fonts.at(Face::M700).bytes()};
+}
+
 std::string voyageDocx(const VoyageReport& r, const DocxAssets& a) {
   docx::Package p;
   p.body = summarySection(r, a) + routeSection(r, a) + areasSection(r, a) + warningsSection(r, a) + publicationsSection(r);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "reports/font_metrics.hpp"
 #include "reports/ooxml.hpp"
 #include "reports/report_model.hpp"
 
@@ -19,6 +20,10 @@ struct DocxAssets {
   // PNG pictures by region name ("map", "strip", "band", "dots"); a missing one gives its text.
   std::map<std::string, std::string> pictures;
 };
+
+// The report fonts a Word document embeds, from the PDF's faces (display, sans, sans bold, mono,
+// mono bold).
+docx::WordFonts wordFonts(const FontSet& fonts);
 
 std::string voyageDocx(const VoyageReport& r, const DocxAssets& assets);
 
