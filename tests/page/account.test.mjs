@@ -9,6 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { planRotterdamSingapore } from "./planner.test.mjs";
+import { message, rowAction, waitSaved } from "./voyages.test.mjs";
 
 const OFFLINE = { online: false, asked: true, kind: "bridge" };
 const ONLINE = { online: true, asked: true, kind: "bridge" };
@@ -80,19 +81,8 @@ async function accountVoyages(svc) {
   return doc.voyages;
 }
 
-async function message(page, pattern) {
-  await page.waitForFunction((p) => new RegExp(p).test(document.getElementById("savedMsg")?.textContent ?? ""), pattern.source, { timeout: 15000 });
-  return page.locator("#savedMsg").innerText();
-}
-
-async function waitSaved(page, count) {
-  await page.waitForFunction((n) => document.querySelectorAll("#savedList .sv-row").length === n, count, { timeout: 15000 });
-}
-
-async function rowAction(page, cls, row = 0) {
-  await page.locator("#savedList .sv-row").nth(row).locator(".sv-menu-btn").click();
-  await page.locator("#savedList .sv-row").nth(row).locator(`.sv-menu .${cls}`).click();
-}
+// Through the account service every step takes longer than on the device alone.
+const SLOW_MS = 15000;
 
 async function openWith(t, svc) {
   return t.open({ serveArgs: ["--services", svc.url, "--trust", svc.cert] });
@@ -110,7 +100,7 @@ export default [
       await page.waitForFunction(() => localStorage.getItem("korvanta.deskSession") !== null, null, { timeout: 15000 });
       await planRotterdamSingapore(page);
       await page.locator("#hsSave").click();
-      t.expect((await message(page, /^Saved/)) === "Saved “Rotterdam → Singapore” · on all your devices", "saved to the account");
+      t.expect((await message(page, /^Saved/, SLOW_MS)) === "Saved “Rotterdam → Singapore” · on all your devices", "saved to the account");
       let held = await accountVoyages(svc);
       t.expect(held.length === 1 && held[0].name === "Rotterdam → Singapore", `the service holds it: ${JSON.stringify(held)}`);
       t.expect(/^v[0-9A-Za-z]{12}$/.test(held[0].id), `its id: ${held[0].id}`);
@@ -127,7 +117,7 @@ export default [
       // A second PC with the same account: an empty browser store, the voyage listed from the
       // service, opened with its stored track, then deleted from every device.
       const other = await openWith(t, svc);
-      await waitSaved(other, 1);
+      await waitSaved(other, 1, SLOW_MS);
       t.expect((await other.locator("#savedList .sv-name").innerText()) === "Rotterdam → Singapore · Office reco", "listed on the second PC");
       t.expect((await other.locator("#savedVoyages .sv-foot").innerText()) === "On all your devices", "the account's list");
       await other.locator("#savedList .sv-open").click();
@@ -135,7 +125,7 @@ export default [
       t.expect((await other.locator("#hsSave").innerText()) === "Saved", "opened and linked");
       await rowAction(other, "sv-delete");
       await other.locator("#savedList .sv-confirm").click();
-      t.expect((await message(other, /^Deleted/)) === "Deleted “Rotterdam → Singapore · Office reco”", "deleted");
+      t.expect((await message(other, /^Deleted/, SLOW_MS)) === "Deleted “Rotterdam → Singapore · Office reco”", "deleted");
       t.expect((await accountVoyages(svc)).length === 0, "gone from the service");
     },
   },
@@ -149,7 +139,7 @@ export default [
       const page = await openWith(t, svc);
       await planRotterdamSingapore(page);
       await page.locator("#hsSave").click();
-      t.expect((await message(page, /^Saved/)) === "Saved “Rotterdam → Singapore”", "saved on this PC");
+      t.expect((await message(page, /^Saved/, SLOW_MS)) === "Saved “Rotterdam → Singapore”", "saved on this PC");
       t.expect((await accountVoyages(svc)).length === 0, "nothing reached the service offline");
 
       t.writeSetting(ONLINE);

@@ -20,7 +20,7 @@ async function tabs(page) {
 }
 
 // Runs one action of a row's menu ("sv-label", "sv-reverse", "sv-duplicate", "sv-delete").
-async function rowAction(page, cls, row = 0) {
+export async function rowAction(page, cls, row = 0) {
   await page.locator("#savedList .sv-row").nth(row).locator(".sv-menu-btn").click();
   await page.locator(`#savedList .sv-row`).nth(row).locator(`.sv-menu .${cls}`).click();
 }
@@ -29,12 +29,12 @@ async function savedNames(page) {
   return page.locator("#savedList .sv-name").allInnerTexts();
 }
 
-async function waitSaved(page, count) {
-  await page.waitForFunction((n) => document.querySelectorAll("#savedList .sv-row").length === n, count, { timeout: 10000 });
+export async function waitSaved(page, count, timeout = 10000) {
+  await page.waitForFunction((n) => document.querySelectorAll("#savedList .sv-row").length === n, count, { timeout });
 }
 
-async function message(page, pattern) {
-  await page.waitForFunction((p) => new RegExp(p).test(document.getElementById("savedMsg")?.textContent ?? ""), pattern.source, { timeout: 10000 });
+export async function message(page, pattern, timeout = 10000) {
+  await page.waitForFunction((p) => new RegExp(p).test(document.getElementById("savedMsg")?.textContent ?? ""), pattern.source, { timeout });
   return page.locator("#savedMsg").innerText();
 }
 

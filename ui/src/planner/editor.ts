@@ -9,6 +9,7 @@ import { ensureCoastline, type App } from "../app";
 import { settings } from "../settings";
 import { el } from "../ui/dialog";
 import { notify } from "../ui/notice";
+import { fillText } from "../ui/text";
 import { call, unit } from "./calls";
 import { recomputeActive } from "./routes";
 import { activeRoute, change, planner, refresh, type ComputedRoute, type OpenRoute, type PlannerState } from "./store";
@@ -194,10 +195,6 @@ type TextKey =
   | "tipSelect"
   | "tipClose";
 let T = {} as Record<TextKey, string>;
-
-function fill(text: string, values: Record<string, string | number>): string {
-  return text.replace(/\{(\w+)\}/g, (m, k: string) => (k in values ? String(values[k]) : m));
-}
 
 // Tips shown one at a time until the user has done what each says; the bits are kept under
 // "korvanta.wpeLearned" (16: the tips were put away).
@@ -827,7 +824,7 @@ function renderPanel(s: Readonly<PlannerState>): void {
   editBtn.textContent = isOpen ? T.editing : T.title;
   editBtn.setAttribute("aria-pressed", String(isOpen));
   tagEl.hidden = !e;
-  if (e) tagEl.textContent = fill(T.editedTag, { n: e.wpts.length });
+  if (e) tagEl.textContent = fillText(T.editedTag, { n: e.wpts.length });
   panel.hidden = !isOpen;
   setChartVisible(isOpen);
   if (!isOpen || !editor || !e) {
@@ -861,7 +858,7 @@ function renderPanel(s: Readonly<PlannerState>): void {
   redoBtn.title = editor.redo.at(-1)?.label ?? "";
   revertBtn.textContent = e.from === "plan" ? T.revertPlan : T.revertFile;
   revertAskEl.hidden = !editor.asking;
-  revertAskText.textContent = fill(T.revertAsk, { what: revertBtn.textContent });
+  revertAskText.textContent = fillText(T.revertAsk, { what: revertBtn.textContent });
   revertYes.textContent = revertBtn.textContent;
   const bits = learnedBits();
   const tip = bits & LEARNED.dismissed ? undefined : TIPS.find(([bit]) => !(bits & bit));
@@ -890,7 +887,7 @@ function renderPanel(s: Readonly<PlannerState>): void {
   const one = single();
   const w = one !== null ? e.wpts[one] : undefined;
   laneBtn.disabled = one === null || one === 0;
-  laneBtn.textContent = one !== null && one > 0 ? fill(T.routeLegTo, { wp: view.rows[one]?.name ?? "" }) : T.routeLeg;
+  laneBtn.textContent = one !== null && one > 0 ? fillText(T.routeLegTo, { wp: view.rows[one]?.name ?? "" }) : T.routeLeg;
   for (const [field, input] of Object.entries(inputs)) {
     if (document.activeElement === input) continue;
     if (!w) input.value = "";
@@ -936,8 +933,9 @@ function renderDetail(e: RouteEdit): void {
   detailIn.disabled = !own;
   detailEl.title = own ? "" : T.detailOff;
   if (document.activeElement !== detailIn) {
-    detailIn.value = String(call<{ start: number }>("editDetail", { tolNm: e.detail?.tolNm ?? tolSetting() }).start);
-    detailCount.textContent = call<{ count: string }>("editDetail", { count: e.wpts.length }).count;
+    const d = call<{ start: number; count: string }>("editDetail", { tolNm: e.detail?.tolNm ?? tolSetting(), count: e.wpts.length });
+    detailIn.value = String(d.start);
+    detailCount.textContent = d.count;
   }
 }
 

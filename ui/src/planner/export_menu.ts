@@ -8,6 +8,7 @@ import { settings } from "../settings";
 import { el } from "../ui/dialog";
 import { passagePlanFile, type ReportFormat } from "../reports/passage_plan";
 import { notify } from "../ui/notice";
+import { fillText } from "../ui/text";
 import { call } from "./calls";
 import { editedWaypoints } from "./editor";
 import { current } from "./routes";
@@ -52,10 +53,6 @@ let texts: MenuTexts | null = null;
 function T(): MenuTexts {
   texts ??= call<MenuTexts>("exportMenuTexts");
   return texts;
-}
-
-function fill(text: string, values: Record<string, string>): string {
-  return text.replace(/\{(\w+)\}/g, (m, k: string) => values[k] ?? m);
 }
 
 function errorText(e: unknown): string {
@@ -153,9 +150,9 @@ async function savePassagePlan(app: App, format: ReportFormat): Promise<void> {
   }
   try {
     const path = await app.platform.saveFile(file.name, file.bytes);
-    if (path !== null) notify(fill(T().savedTo, { path }), { wrap: true, ms: 8000 });
+    if (path !== null) notify(fillText(T().savedTo, { path }), { wrap: true, ms: 8000 });
   } catch (e) {
-    notify(fill(T().reportSaveFailed, { error: errorText(e) }), { wrap: true, ms: 10000 });
+    notify(fillText(T().reportSaveFailed, { error: errorText(e) }), { wrap: true, ms: 10000 });
   }
 }
 
@@ -173,9 +170,9 @@ async function exportAs(app: App, format: string): Promise<void> {
     const path = await app.platform.saveFile(file.name, file.dataB64 !== undefined ? bytesFromBase64(file.dataB64) : file.data);
     if (path === null) return;  // cancelled
     if (file.jrcKey) advanceJrcSaves(file.jrcKey);
-    notify([fill(T().savedTo, { path }), ...file.notes].join(" "), { wrap: true, ms: 8000 });
+    notify([fillText(T().savedTo, { path }), ...file.notes].join(" "), { wrap: true, ms: 8000 });
   } catch (e) {
-    notify(fill(T().exportSaveFailed, { error: errorText(e) }), { wrap: true, ms: 10000 });
+    notify(fillText(T().exportSaveFailed, { error: errorText(e) }), { wrap: true, ms: 10000 });
   }
 }
 

@@ -10,6 +10,7 @@ import { activeRoute, change, emptyRow, onRefresh, planner, refresh, type OpenRo
 import { settings } from "../settings";
 import { el } from "../ui/dialog";
 import { notify } from "../ui/notice";
+import { fillText } from "../ui/text";
 import { compactRoute, compactStops, decodeStops, fixedParts, fixedRoute, readRoute, signatureOf, textList } from "./codec";
 import { installSessionWriter, restoreSession, sessionChanged } from "./session";
 import {
@@ -513,7 +514,7 @@ function renderList(): void {
     const more = el(
       "button",
       { type: "button", class: "sv-more" },
-      showAll ? (texts.showFewer ?? "") : (texts.showAll ?? "").replace("{n}", String(listing.voyages.length)),
+      showAll ? (texts.showFewer ?? "") : fillText(texts.showAll ?? "", { n: listing.voyages.length }),
     );
     more.addEventListener("click", () => {
       showAll = !showAll;
