@@ -1,6 +1,6 @@
-// The sea mask and the coastline index on the shipped data (<data root>/data/seamask.bin and
-// land.geojson): decoding, safeAt, lineSafe on a 500 nm ocean line, the index build (whole and
-// in 6 ms idle-time slices) and isLand. Positions are drawn with a fixed seed.
+// The sea mask and the coastline index on the shipped data (<data root>/data/seamask.bin,
+// land.geojson and land.bin): decoding, safeAt, lineSafe on a 500 nm ocean line, reading the
+// coastline from either file, the index build (whole and in 6 ms idle-time slices) and isLand. Positions are drawn with a fixed seed.
 //
 //   build/bin/bench_engine_mask
 //
@@ -41,6 +41,10 @@ const std::optional<std::string>& maskBytes() {
 const std::optional<std::string>& landText() {
   static const auto text = readData("land.geojson");
   return text;
+}
+const std::optional<std::string>& landFile() {
+  static const auto bytes = readData("land.bin");
+  return bytes;
 }
 const engine::SeaMask* mask() {
   static const auto decoded = maskBytes() ? engine::decodeSeaMask(*maskBytes()) : engine::SeaMaskDecode{};
@@ -107,29 +111,32 @@ void BM_LineSafe500nmOcean(benchmark::State& state) {
 }
 BENCHMARK(BM_LineSafe500nmOcean)->Unit(benchmark::kMicrosecond);
 
-// Parsing the coastline text and finding its polygons (done once, before any slice).
-void BM_LandParse(benchmark::State& state) {
-  if (!landText()) return state.SkipWithError("no land.geojson");
+// Reading the coastline's polygons (done once, before any slice): arg 0 parses land.geojson,
+// arg 1 decodes land.bin (what the page and the program read).
+void BM_LandRead(benchmark::State& state) {
+  const auto& bytes = state.range(0) == 0 ? landText() : landFile();
+  if (!bytes) return state.SkipWithError("no land.geojson or land.bin");
   for (auto _ : state) {
-    auto built = engine::buildLandTest(*landText());
+    auto built = engine::buildLandTest(*bytes);
     benchmark::DoNotOptimize(built.test);
     state.PauseTiming();
     built = {};
     state.ResumeTiming();
   }
+  state.SetLabel(state.range(0) == 0 ? "land.geojson" : "land.bin");
 }
-BENCHMARK(BM_LandParse)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LandRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The index build after parsing: arg 0 runs the build steps back to back, arg 1 in idle-time
+// The index build after reading land.bin: arg 0 runs the build steps back to back, arg 1 in idle-time
 // slices of prepare(6 ms). Counters: the longest slice or step, wall and CPU, and their count.
 void BM_LandIndexBuild(benchmark::State& state) {
-  if (!landText()) return state.SkipWithError("no land.geojson");
+  if (!landFile()) return state.SkipWithError("no land.bin");
   const bool sliced = state.range(0) == 1;
   double longestWall = 0, longestCpu = 0, pieces = 0, totalWall = 0, totalCpu = 0;
   std::size_t edges = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto built = engine::buildLandTest(*landText());
+    auto built = engine::buildLandTest(*landFile());
     state.ResumeTiming();
     for (bool done = false; !done;) {
       const double w = wallMs(), c = threadCpuMs();

@@ -71,8 +71,12 @@ std::shared_ptr<engine::LandTest> readLand(const char* command, const std::optio
     landText = readFileBytes(*file);
   } else {
     const std::filesystem::path exe = dataset::executableDir();
-    for (const std::filesystem::path& p : {exe / ".." / "data" / "land.geojson", exe / "data" / "land.geojson"}) {
-      if ((landText = readFileBytes(p))) break;
+    // The compact file first (read without parsing text), else the GeoJSON.
+    for (const char* name : {"land.bin", "land.geojson"}) {
+      for (const std::filesystem::path& p : {exe / ".." / "data" / name, exe / "data" / name}) {
+        if ((landText = readFileBytes(p))) break;
+      }
+      if (landText) break;
     }
   }
   std::shared_ptr<engine::LandTest> land;
@@ -255,7 +259,7 @@ std::optional<PlannedVoyage> planVoyage(const char* command, const PlanOptions& 
   if (typedCount > 0 || wantLand) {
     plan.land = readLand(command, o.landFile);
     if (!plan.land && typedCount > 0)
-      std::fprintf(stderr, "korvanta %s: no coastline (land.geojson): typed positions are not checked for land\n", command);
+      std::fprintf(stderr, "korvanta %s: no coastline (land.bin): typed positions are not checked for land\n", command);
   }
   if (typedCount > 0) {
     engine::PositionClassifier classifier(graph, maskGetter);

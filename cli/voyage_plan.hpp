@@ -97,8 +97,8 @@ std::optional<PlannedVoyage> planVoyage(const char* command, const PlanOptions& 
 std::optional<PlannedVoyage> planTimedVoyage(const char* command, Args args, const char* usage, PlanOptions& o,
                                              int& status, const std::vector<std::string_view>& extraValued = {});
 
-// The coastline's land test from `file`, else land.geojson beside the program; none (with the
-// reason printed) when it cannot be read.
+// The coastline's land test from `file` (the compact land.bin or GeoJSON), else land.bin or
+// land.geojson beside the program; none (with the reason printed) when it cannot be read.
 std::shared_ptr<engine::LandTest> readLand(const char* command, const std::optional<std::string>& file);
 
 // The speed a voyage is timed at: the route's own hours where it has them, else the set speed.

@@ -950,8 +950,8 @@ json EngineSession::loadSeaMask(std::string_view bytes) {
   return {{"n", s.mask->n}, {"cols", s.mask->cols}, {"rows", s.mask->rows}};
 }
 
-json EngineSession::loadLand(std::string_view geojson) {
-  engine::LandTestBuild built = engine::buildLandTest(geojson);
+json EngineSession::loadLand(std::string_view bytes) {
+  engine::LandTestBuild built = engine::buildLandTest(bytes);
   if (!built.test) return errorAnswer(built.error);
   State& s = *s_;
   s.land = std::move(built.test);

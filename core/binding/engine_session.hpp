@@ -6,7 +6,7 @@
 //   "graph"       the lane-graph JSON    → {nodes, edges, passages: [gate names], families: [texts]}
 //   "ports"       the port-list JSON     → {count, placeholder, countsText}
 //   "seamask"     seamask.bin (KVSM)     → {n, cols, rows}
-//   "land"        land.geojson           → {built}      (the index is built later, in slices)
+//   "land"        land.bin or GeoJSON    → {built}      (the index is built later, in slices)
 //   "facilities"  the facility table     → {facilities, ports, skipped}
 //   "loadline"    loadline.json          → {zones}      (zone_calls.hpp: the load-line zones)
 // A failure answers {"error": TEXT} with the reader's own sentence and leaves what was loaded
@@ -49,7 +49,7 @@ class EngineSession {
   nlohmann::json loadGraph(std::string_view jsonText);
   nlohmann::json loadPorts(std::string_view jsonText);
   nlohmann::json loadSeaMask(std::string_view bytes);
-  nlohmann::json loadLand(std::string_view geojson);
+  nlohmann::json loadLand(std::string_view bytes);
   nlohmann::json loadFacilities(std::string_view jsonText);
   nlohmann::json loadRouteing(std::string_view jsonText);
 

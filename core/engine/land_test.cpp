@@ -1,11 +1,14 @@
 // The coastline index and point-in-land test; see land_test.hpp for the method.
 #include "engine/land_test.hpp"
 
+#include "engine/land_file.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <utility>
+#include <vector>
 
 namespace korvanta::engine {
 namespace {
@@ -49,7 +52,7 @@ std::size_t bandSlot(double lat) {
 }
 
 // Pushes the members of node[key] (when it is an array) so that they pop in document order.
-void pushMembers(json& node, const char* key, std::vector<json*>& stack) {
+void pushMembers(const json& node, const char* key, std::vector<const json*>& stack) {
   const auto it = node.find(key);
   if (it == node.end() || !it->is_array()) return;
   for (auto m = it->rbegin(); m != it->rend(); ++m) stack.push_back(&*m);
@@ -63,22 +66,34 @@ bool readPosition(const json& pos, double& lon, double& lat) {
   return std::isfinite(lon) && std::isfinite(lat);
 }
 
-}  // namespace
-
-LandTest::LandTest(json document)
-    : document_(std::make_unique<json>(std::move(document))), fillAt_(kBandCount, 0) {
-  collectPolygons();
+// Appends a polygon's rings (a non-empty array); a ring that is not an array has no positions.
+void addPolygon(const json& rings, LandShapes& shapes) {
+  shapes.polygonRings.push_back(static_cast<std::uint32_t>(rings.size()));
+  for (const json& ring : rings) {
+    std::uint32_t count = 0;
+    if (ring.is_array()) {
+      for (const json& position : ring) {
+        double lon = 0, lat = 0;
+        if (!readPosition(position, lon, lat)) continue;
+        shapes.coords.push_back(lon);
+        shapes.coords.push_back(lat);
+        ++count;
+      }
+    }
+    shapes.ringPositions.push_back(count);
+  }
 }
 
-LandTest::~LandTest() = default;
+}  // namespace
 
 // A Feature's geometry, the members of a FeatureCollection and of a GeometryCollection are
 // searched (without recursion, so that a deeply nested document cannot exhaust the stack);
-// a Polygon's ring array, or each member of a MultiPolygon's, is kept for the build.
-void LandTest::collectPolygons() {
-  std::vector<json*> stack{document_.get()};
+// a Polygon's ring array, or each member of a MultiPolygon's, is a polygon.
+LandShapes readLandShapes(const json& document) {
+  LandShapes shapes;
+  std::vector<const json*> stack{&document};
   while (!stack.empty()) {
-    json& node = *stack.back();
+    const json& node = *stack.back();
     stack.pop_back();
     if (!node.is_object()) continue;
     const auto typeIt = node.find("type");
@@ -96,17 +111,34 @@ void LandTest::collectPolygons() {
       const auto coords = node.find("coordinates");
       if (coords == node.end() || !coords->is_array()) continue;
       if (*type == "Polygon") {
-        if (!coords->empty()) pending_.push_back(&*coords);
+        if (!coords->empty()) addPolygon(*coords, shapes);
       } else {
-        for (json& member : *coords) {
-          if (member.is_array() && !member.empty()) pending_.push_back(&member);
+        for (const json& member : *coords) {
+          if (member.is_array() && !member.empty()) addPolygon(member, shapes);
         }
       }
     }
   }
+  return shapes;
 }
 
-// The edge (current vertex, previous vertex) of ring at_.ringNo belongs to every band from that
+// The ring table and the polygons' boxes (found by the counting pass) are laid out at once.
+LandTest::LandTest(LandShapes shapes) : shapes_(std::move(shapes)), fillAt_(kBandCount, 0) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  boxes_.assign(shapes_.polygonRings.size(), {kInf, kInf, -kInf, -kInf});
+  ringPolygon_.reserve(shapes_.ringPositions.size());
+  ringHole_.reserve(shapes_.ringPositions.size());
+  for (std::size_t p = 0; p < shapes_.polygonRings.size(); ++p) {
+    for (std::uint32_t r = 0; r < shapes_.polygonRings[p]; ++r) {
+      ringPolygon_.push_back(static_cast<std::int32_t>(p));
+      ringHole_.push_back(r > 0 ? 1 : 0);
+    }
+  }
+}
+
+LandTest::~LandTest() = default;
+
+// The edge (current vertex, previous vertex) of ring at_.ring belongs to every band from that
 // of its lower end to that of its upper end. Counting only tallies; filling writes it in place.
 void LandTest::addEdge(double lon1, double lat1, double lon2, double lat2) {
   if (lat1 == lat2) return;
@@ -115,59 +147,30 @@ void LandTest::addEdge(double lon1, double lat1, double lon2, double lat2) {
   if (phase_ == Phase::Count) {
     for (std::size_t b = lo; b <= hi; ++b) ++fillAt_[b];
   } else {
-    for (std::size_t b = lo; b <= hi; ++b) edges_[fillAt_[b]++] = {lon1, lat1, lon2, lat2, at_.ringNo};
+    for (std::size_t b = lo; b <= hi; ++b) edges_[fillAt_[b]++] = {lon1, lat1, lon2, lat2, static_cast<std::int32_t>(at_.ring)};
   }
 }
 
 // Reads up to `positions` positions from the cursor on, in the pass of the current phase. Both
-// passes walk the same polygons in the same order and number the rings alike.
+// passes walk the same rings in the same order.
 void LandTest::runPass(std::size_t positions, const Clock::time_point* deadline) {
-  constexpr std::size_t kGroup = 128;           // positions between looks at the clock
-  constexpr std::size_t kLargePolygon = 4096;   // positions
+  constexpr std::size_t kGroup = 128;  // positions between looks at the clock
   std::size_t group = 0;
   GroupPacer pacer(deadline);
-  while (at_.polygon < pending_.size()) {
-    json& rings = *pending_[at_.polygon];
-    if (at_.ring == rings.size()) {
-      const bool large = at_.polygonPositions >= kLargePolygon;
-      ++at_.polygon;
-      at_.ring = 0;
-      at_.polygonPositions = 0;
-      if (phase_ != Phase::Fill) continue;
-      // The polygon's edges are in: release what is left of it. Freeing a large array hands
-      // its memory back to the system, which can take milliseconds; in a timed slice that is
-      // left to the start of the next slice.
-      if (deadline == nullptr || !large) {
-        rings = nullptr;
-        continue;
-      }
-      releaseLater_ = std::make_unique<json>(std::move(rings));
-      timeUp_ = true;
-      return;
-    }
-    json& ring = rings[at_.ring];
+  const std::vector<double>& coords = shapes_.coords;
+  while (at_.ring < shapes_.ringPositions.size()) {
+    const std::size_t count = shapes_.ringPositions[at_.ring];
     if (!at_.inRing) {
       at_.inRing = true;
       at_.position = 0;
-      if (ring.is_array()) at_.polygonPositions += ring.size();
-      at_.ringNo = static_cast<std::int32_t>(phase_ == Phase::Count ? ringPolygon_.size() : at_.ringNo + 1);
-      if (phase_ == Phase::Count) {
-        if (at_.ring == 0) {
-          constexpr double kInf = std::numeric_limits<double>::infinity();
-          boxes_.push_back({kInf, kInf, -kInf, -kInf});
-        }
-        ringPolygon_.push_back(static_cast<std::int32_t>(boxes_.size() - 1));
-        ringHole_.push_back(at_.ring > 0 ? 1 : 0);
-      }
       // The first vertex's previous is the ring's last (a ring without one has no edges).
-      if (ring.is_array()) {
-        for (auto it = ring.rbegin(); it != ring.rend(); ++it) {
-          if (readPosition(*it, at_.prevLon, at_.prevLat)) break;
-        }
+      if (count > 0) {
+        at_.prevLon = coords[2 * (at_.first + count - 1)];
+        at_.prevLat = coords[2 * (at_.first + count - 1) + 1];
       }
     }
-    const std::size_t count = ring.is_array() ? ring.size() : 0;
-    Box& box = boxes_.back();
+    const bool outer = ringHole_[at_.ring] == 0;
+    Box& box = boxes_[static_cast<std::size_t>(ringPolygon_[at_.ring])];
     for (; at_.position < count; ++at_.position) {
       if (positions == 0) return;
       --positions;
@@ -178,14 +181,9 @@ void LandTest::runPass(std::size_t positions, const Clock::time_point* deadline)
           return;
         }
       }
-      double lon = 0, lat = 0;
-      json& position = ring[at_.position];
-      const bool valid = readPosition(position, lon, lat);
-      // Filling reads each position for the last time: release it now, so that the cost of
-      // freeing the document is spread over the steps like the rest of the work.
-      if (phase_ == Phase::Fill) position = nullptr;
-      if (!valid) continue;
-      if (phase_ == Phase::Count && at_.ring == 0) {
+      const double lon = coords[2 * (at_.first + at_.position)];
+      const double lat = coords[2 * (at_.first + at_.position) + 1];
+      if (phase_ == Phase::Count && outer) {
         box.minLon = std::min(box.minLon, lon);
         box.maxLon = std::max(box.maxLon, lon);
         box.minLat = std::min(box.minLat, lat);
@@ -196,6 +194,7 @@ void LandTest::runPass(std::size_t positions, const Clock::time_point* deadline)
       at_.prevLat = lat;
     }
     at_.inRing = false;
+    at_.first += count;
     ++at_.ring;
   }
 }
@@ -231,9 +230,7 @@ void LandTest::runTouch(std::size_t count, const Clock::time_point* deadline) {
 }
 
 void LandTest::finish() {
-  releaseLater_.reset();
-  document_.reset();
-  pending_ = {};
+  shapes_ = {};
   fillAt_ = {};
   parity_.assign(ringPolygon_.size(), 0);
   phase_ = Phase::Done;
@@ -243,14 +240,14 @@ bool LandTest::advance(std::size_t positions, const Clock::time_point* deadline)
   switch (phase_) {
     case Phase::Count:
       runPass(positions, deadline);
-      if (at_.polygon == pending_.size()) beginTouch();
+      if (at_.ring == shapes_.ringPositions.size()) beginTouch();
       return false;
     case Phase::Touch:
       runTouch(positions, deadline);
       return false;
     case Phase::Fill:
       runPass(positions, deadline);
-      if (at_.polygon < pending_.size()) return false;
+      if (at_.ring < shapes_.ringPositions.size()) return false;
       finish();
       return true;
     case Phase::Done:
@@ -264,7 +261,6 @@ bool LandTest::buildStep() { return advance(kLandVerticesPerPause, nullptr); }
 bool LandTest::prepare(double budgetMs) {
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double, std::milli>(budgetMs));
-  releaseLater_.reset();
   timeUp_ = false;
   for (;;) {
     const Phase before = phase_;
@@ -315,16 +311,26 @@ bool LandTest::isLand(double lat, double lon) {
   return land;
 }
 
-LandTestBuild buildLandTest(std::string_view geojson) {
-  json document = json::parse(geojson, nullptr, /*allow_exceptions=*/false);
+LandTestBuild buildLandTest(std::string_view bytes) {
+  if (isLandFile(bytes)) {
+    LandFileDecode decoded = decodeLandFile(bytes);
+    if (!decoded.shapes) return {nullptr, std::move(decoded.error)};
+    return buildLandTest(std::move(*decoded.shapes));
+  }
+  const json document = json::parse(bytes, nullptr, /*allow_exceptions=*/false);
   if (document.is_discarded()) return {nullptr, "land.geojson is not valid JSON"};
-  return buildLandTest(std::move(document));
+  return buildLandTest(document);
 }
 
-LandTestBuild buildLandTest(json document) {
-  auto test = std::make_shared<LandTest>(std::move(document));
-  if (test->pending_.empty()) return {nullptr, "land.geojson holds no land polygons"};
-  return {std::move(test), {}};
+LandTestBuild buildLandTest(const json& document) {
+  LandShapes shapes = readLandShapes(document);
+  if (shapes.polygonRings.empty()) return {nullptr, "land.geojson holds no land polygons"};
+  return buildLandTest(std::move(shapes));
+}
+
+LandTestBuild buildLandTest(LandShapes shapes) {
+  if (shapes.polygonRings.empty()) return {nullptr, "no land polygons"};
+  return {std::make_shared<LandTest>(std::move(shapes)), {}};
 }
 
 }  // namespace korvanta::engine

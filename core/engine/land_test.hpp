@@ -1,11 +1,16 @@
-// The point-in-land test over the coastline polygons ("land.geojson", the polygons the chart
-// draws), for the checks finer than the sea mask's 3′ cells.
+// The point-in-land test over the coastline polygons (the polygons the chart draws), for the
+// checks finer than the sea mask's 3′ cells.
 //
-// Index: the polygons (a Polygon, each member of a MultiPolygon, a GeometryCollection searched
-// recursively, a Feature's geometry, every member of a FeatureCollection), each with the
-// bounding box of its outer (first) ring; the ring table (per ring its polygon and whether it is
-// a hole, i.e. any ring after the first); and latitude bands keyed by ⌊φ / 0.05⌋, each holding
-// the ring edges that span the band. Edges along a parallel are left out.
+// Input: the polygons flattened into a LandShapes (per polygon its rings, per ring its
+// positions), read either from GeoJSON ("land.geojson": a Polygon, each member of a
+// MultiPolygon, a GeometryCollection searched recursively, a Feature's geometry, every member
+// of a FeatureCollection; positions that are not arrays of two finite numbers are skipped) or
+// from the compact coastline file ("land.bin", land_file.hpp), which holds the same positions.
+//
+// Index: each polygon with the bounding box of its outer (first) ring; the ring table (per ring
+// its polygon and whether it is a hole, i.e. any ring after the first); and latitude bands
+// keyed by ⌊φ / 0.05⌋, each holding the ring edges that span the band. Edges along a parallel
+// are left out.
 //
 // Query: a horizontal ray from the position towards the east crosses each edge of the band
 // whose ends lie one strictly above φ and the other not; every crossing flips its ring's
@@ -14,16 +19,15 @@
 // Longitudes are compared unreduced: polygons and positions both use −180 … 180.
 //
 // The build is the one long computation of the engine and is resumable, so that the page can
-// spread it over idle time. It reads the polygons twice: a counting pass sizes every band
-// exactly (and records the ring table and the boxes); the flat edge array is then claimed in
-// pieces (the touch phase); a filling pass writes each edge straight into its place, so nothing
-// is copied or regrown. `buildStep` runs to the next pause point: after 8,000 positions (inside
-// a ring if need be) or 8,000 edges claimed, and at the end of the counting pass; it is
-// deterministic. `prepare` runs for a time budget instead, stopping between any two groups of
-// 128 positions or 1,024 edges and at the end of the counting pass; how far a slice gets depends
-// on the clock, the index it completes does not. A query before the build has finished
-// completes it at once. Positions that are not arrays of two finite numbers are skipped;
-// latitudes beyond ±90 are kept in the outermost bands.
+// spread it over idle time. It walks the positions twice: a counting pass sizes every band
+// exactly (and finds the boxes); the flat edge array is then claimed in pieces (the touch
+// phase); a filling pass writes each edge straight into its place, so nothing is copied or
+// regrown. `buildStep` runs to the next pause point: after 8,000 positions (inside a ring if
+// need be) or 8,000 edges claimed, and at the end of the counting pass; it is deterministic.
+// `prepare` runs for a time budget instead, stopping between any two groups of 128 positions
+// or 1,024 edges and at the end of the counting pass; how far a slice gets depends on the
+// clock, the index it completes does not. A query before the build has finished completes it
+// at once. Latitudes beyond ±90 are kept in the outermost bands.
 #pragma once
 
 #include <chrono>
@@ -44,10 +48,20 @@ inline constexpr double kLandSliceMs = 6.0;
 
 struct LandTestBuild;
 
+// Coastline polygons, flat. Every polygon has at least one ring; rings may be empty.
+struct LandShapes {
+  std::vector<std::uint32_t> polygonRings;   // per polygon: its number of rings
+  std::vector<std::uint32_t> ringPositions;  // per ring, polygon by polygon: its number of positions
+  std::vector<double> coords;                // longitude, latitude of every position, ring by ring
+};
+
+// The polygons of a GeoJSON document (see above); none when it holds none.
+LandShapes readLandShapes(const nlohmann::json& document);
+
 class LandTest {
  public:
-  // Takes the parsed document; prefer buildLandTest, which also checks it.
-  explicit LandTest(nlohmann::json document);
+  // Takes the polygons; prefer buildLandTest, which also checks them.
+  explicit LandTest(LandShapes shapes);
   ~LandTest();
   LandTest(const LandTest&) = delete;
   LandTest& operator=(const LandTest&) = delete;
@@ -79,21 +93,16 @@ class LandTest {
     double minLon, minLat, maxLon, maxLat;
   };
   enum class Phase { Count, Touch, Fill, Done };
-  // Where the build stands: the polygon, ring and position next to read, and the ring's
-  // vertex before that position.
+  // Where the build stands: the ring and position next to read, where the ring's positions
+  // start, and the ring's vertex before that position.
   struct Cursor {
-    std::size_t polygon = 0;
     std::size_t ring = 0;
     std::size_t position = 0;
+    std::size_t first = 0;  // the ring's first position among all positions
     bool inRing = false;
     double prevLon = 0, prevLat = 0;
-    std::int32_t ringNo = -1;
-    std::size_t polygonPositions = 0;  // positions of the polygon met so far
   };
 
-  friend LandTestBuild buildLandTest(nlohmann::json document);
-
-  void collectPolygons();
   using Clock = std::chrono::steady_clock;
   // Reads up to `positions` positions, stopping early when given a deadline that the next group
   // could pass; moves on to the next phase when a pass is done. True once the index is complete.
@@ -104,10 +113,8 @@ class LandTest {
   void runTouch(std::size_t count, const Clock::time_point* deadline);
   void finish();
 
-  // Build state, released as the build goes.
-  std::unique_ptr<nlohmann::json> document_;
-  std::vector<nlohmann::json*> pending_;  // polygons' ring arrays inside document_
-  std::unique_ptr<nlohmann::json> releaseLater_;  // a large polygon to free at the next slice
+  // Build state, released once the index is complete.
+  LandShapes shapes_;
   Phase phase_ = Phase::Count;
   Cursor at_;
   bool timeUp_ = false;  // the current prepare slice has reached its deadline
@@ -132,12 +139,15 @@ struct LandTestBuild {
   std::string error;
 };
 
-// Errors: "land.geojson is not valid JSON", "land.geojson holds no land polygons".
-// Parsing the text is done here at once; the index build itself is left to the steps.
-LandTestBuild buildLandTest(std::string_view geojson);
-LandTestBuild buildLandTest(nlohmann::json document);
+// From the bytes of a coastline file: the compact file when they start with its magic, else
+// GeoJSON text. Errors: the compact file's own (land_file.hpp), "land.geojson is not valid
+// JSON", "land.geojson holds no land polygons". Reading is done here at once; the index build
+// itself is left to the steps.
+LandTestBuild buildLandTest(std::string_view bytes);
+LandTestBuild buildLandTest(const nlohmann::json& document);
+LandTestBuild buildLandTest(LandShapes shapes);
 // Text arguments are text, never a JSON string value (json converts implicitly from both).
-inline LandTestBuild buildLandTest(const std::string& geojson) { return buildLandTest(std::string_view(geojson)); }
-inline LandTestBuild buildLandTest(const char* geojson) { return buildLandTest(std::string_view(geojson)); }
+inline LandTestBuild buildLandTest(const std::string& bytes) { return buildLandTest(std::string_view(bytes)); }
+inline LandTestBuild buildLandTest(const char* bytes) { return buildLandTest(std::string_view(bytes)); }
 
 }  // namespace korvanta::engine

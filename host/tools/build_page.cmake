@@ -13,7 +13,7 @@ foreach(var NODE UI WASM DATA_ROOT STAGING OUT STAMP)
 endforeach()
 
 # The data assets the page loads itself (the data sets come through get_data instead).
-set(assets land.geojson land_overview.geojson seamask.bin routeing_merged.json)
+set(assets land.geojson land.bin land_overview.geojson seamask.bin routeing_merged.json)
 
 file(REMOVE_RECURSE ${STAGING})
 file(MAKE_DIRECTORY ${STAGING}/data)

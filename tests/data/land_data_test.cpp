@@ -1,4 +1,5 @@
-// Checks of the shipped coastline (data/land.geojson), read with the program's own land test.
+// Checks of the shipped coastline (data/land.geojson and the compact data/land.bin), read with
+// the program's own land test.
 #include <algorithm>
 #include <cmath>
 
@@ -6,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data_outputs.hpp"
+#include "engine/land_file.hpp"
 #include "engine/land_test.hpp"
 
 namespace korvanta {
@@ -60,6 +62,17 @@ TEST(LandData, TheProgramsLandTestFindsLandAndSea) {
   EXPECT_FALSE(built.test->isLand(30, -40));        // mid Atlantic
   EXPECT_FALSE(built.test->isLand(1.22, 104.03));    // Singapore Strait
   EXPECT_FALSE(built.test->isLand(-33.85, 151.26)); // Sydney Harbour
+}
+
+// The page and the program read land.bin: it must hold exactly the positions of land.geojson,
+// so that both give the same land test.
+TEST(LandData, TheCompactFileHoldsTheSamePolygonsAsTheGeoJson) {
+  const engine::LandFileDecode decoded = engine::decodeLandFile(testdata::readOutput("data/land.bin"));
+  ASSERT_TRUE(decoded.shapes) << decoded.error;
+  const engine::LandShapes fromText = engine::readLandShapes(nlohmann::json::parse(landText()));
+  EXPECT_EQ(decoded.shapes->polygonRings, fromText.polygonRings);
+  EXPECT_EQ(decoded.shapes->ringPositions, fromText.ringPositions);
+  EXPECT_TRUE(decoded.shapes->coords == fromText.coords);  // not printed: half a million pairs
 }
 
 }  // namespace

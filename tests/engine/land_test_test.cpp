@@ -258,7 +258,7 @@ TEST(LandTestBuild, QueryBeforeTheEndCompletesTheBuildAndAnswersAsAWholeBuild) {
 }
 
 TEST(LandTestBuild, TimedSlicesOverLargePolygonsGiveTheSameIndex) {
-  // Polygons of 2 × 3,000 positions: the slices leave freeing each one to the next slice.
+  // Polygons of 2 × 3,000 positions cut into slices of half a millisecond.
   std::mt19937_64 rng(5);
   const std::string text = starsDocument(randomStars(rng, 6, 3000)).dump();
   LandTestBuild sliced = buildLandTest(text);

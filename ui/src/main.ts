@@ -241,9 +241,17 @@ async function main(): Promise<void> {
   );
   bootDone();
   addDetailedLand(map, platform.assetUrl("land.geojson"));
-  // The coastline for the position check: read in an idle moment after start-up (about a second
-  // of work), or at once by the first check that needs it.
+  // The coastline for the position check: handed to the core in an idle moment after start-up
+  // (decoding the compact file takes milliseconds), its index then built in idle-time slices;
+  // the first check that needs it before then reads it at once.
   let coastlineRead = false;
+  const landStep = () => {
+    try {
+      if (!(core.callRaw("landPrepare", {}) as { built: boolean }).built) whenIdle(landStep, 2000, 50);
+    } catch (e) {
+      console.error("coastline", e);
+    }
+  };
   setCoastlineLoader(() => {
     if (coastlineRead) return;
     coastlineRead = true;
@@ -251,6 +259,7 @@ async function main(): Promise<void> {
       const t0 = performance.now();
       core.load("land", land);
       console.info(`coastline read in ${Math.round(performance.now() - t0)} ms`);
+      whenIdle(landStep, 2000, 50);
     } catch (e) {
       console.error("coastline", e);
     }

@@ -80,8 +80,8 @@ export interface Platform {
   loadDataset<T = unknown>(name: string): Promise<T>;
   // The data set's bytes as delivered (UTF-8 JSON), for the core to parse itself.
   loadDatasetBytes(name: string): Promise<Uint8Array>;
-  // The land polygons the base chart draws, as the file's bytes: the core parses them for its
-  // land test, and the chart's worker reads the file itself.
+  // The land polygons the base chart draws, in the compact coastline file the core's land test
+  // reads without parsing text (the chart's worker reads the GeoJSON itself).
   landSource(): Promise<Uint8Array>;
   loadAsset<T = unknown>(path: string): Promise<T>;
   loadImage(path: string): Promise<ImageBitmap>;
@@ -448,7 +448,7 @@ export async function createPlatform(deps: BridgeDeps = {}): Promise<Platform> {
     loadDataset: async <T>(name: string) => JSON.parse(new TextDecoder().decode(await datasetBytes(name))) as T,
     loadDatasetBytes: datasetBytes,
     landSource: async () =>
-      new Uint8Array(await (await fetchOk("/data/land.geojson", (s) => `failed to load land.geojson: ${s}`)).arrayBuffer()),
+      new Uint8Array(await (await fetchOk("/data/land.bin", (s) => `failed to load land.bin: ${s}`)).arrayBuffer()),
     loadAsset: <T>(path: string) => fetchJson<T>(`/data/${path}`, (s) => `failed to load asset "${path}": ${s}`),
     loadImage: fetchImage,
     assetUrl: (path) => `/data/${path}`,
