@@ -101,13 +101,15 @@ async function main() {
         return existsSync(this.settingsFile) ? JSON.parse(readFileSync(this.settingsFile, "utf8")) : null;
       },
       // Starts the server and opens the page (query appended to the address; serveArgs added to
-      // korvanta-serve's command line); returns the page.
-      async open({ query = "", wait = "ready", serveArgs = [] } = {}) {
+      // korvanta-serve's command line; init a script run in the page before its own); returns
+      // the page.
+      async open({ query = "", wait = "ready", serveArgs = [], init = null } = {}) {
         const server = await startServer(o.serve, home, install, serveArgs);
         cleanup.push(() => server.proc.kill());
         const context = await browser.newContext({ viewport: { width: 1280, height: 820 } });
         cleanup.push(() => context.close());
         const page = await context.newPage();
+        if (init) await page.addInitScript(init);
         const outside = [];
         page.on("request", (r) => {
           const u = new URL(r.url());

@@ -10,16 +10,16 @@ export async function choosePort(page, field, text, name = text) {
   await option.click();
 }
 
-function departure(page) {
+export function departure(page) {
   return page.getByRole("combobox", { name: /^Departure Port: search ports/ });
 }
 
-function arrival(page) {
+export function arrival(page) {
   return page.getByRole("combobox", { name: /^Arrival Port: search ports/ });
 }
 
 // Waits for the summary card's distance to settle and returns its text.
-async function settledDistance(page) {
+export async function settledDistance(page) {
   await page.waitForFunction(() => {
     const d = document.getElementById("hsDist");
     return d && d.dataset.nm && document.getElementById("voyageSummary")?.hidden === false;
