@@ -16,17 +16,30 @@ const OBSERVE = () => {
 
 const ASKED = { online: false, asked: true, kind: "bridge" };
 
-// The long tasks that started after the start-up screen went.
+// The long tasks that started after the start-up screen went, each with the core calls over a
+// frame's length that ran inside it (the page marks them "core:<call>").
 const afterReady = (page) =>
   page.evaluate(() => {
     const ready = performance.getEntriesByName("boot:ready")[0]?.startTime ?? Infinity;
-    return window.__longTasks.filter(([start]) => start >= ready);
+    const calls = performance.getEntriesByType("measure").filter((m) => m.name.startsWith("core:"));
+    return window.__longTasks
+      .filter(([start]) => start >= ready)
+      .map(([start, length]) => [
+        start,
+        length,
+        calls
+          .filter((m) => m.startTime >= start - 1 && m.startTime < start + length)
+          .map((m) => `${m.name.slice(5)} ${Math.round(m.duration)}`)
+          .join(" + "),
+      ]);
   });
 
 const describe = (tasks) =>
   tasks.length === 0
     ? "none"
-    : `${tasks.length}, longest ${Math.max(...tasks.map((x) => x[1]))} ms (${tasks.map(([s, d]) => `${d} ms at ${s}`).join(", ")})`;
+    : `${tasks.length}, longest ${Math.max(...tasks.map((x) => x[1]))} ms (${tasks
+        .map(([s, d, calls]) => `${d} ms at ${s}${calls ? ` [${calls}]` : ""}`)
+        .join(", ")})`;
 
 export default [
   {

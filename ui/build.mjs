@@ -40,14 +40,18 @@ async function main() {
   const opts = parseArgs(process.argv.slice(2));
   await mkdir(opts.out, { recursive: true });
 
+  // app.js is what start-up runs; what only some commands need (the PDF writer and its font
+  // library, more than half of the code) is split into chunks/ and loaded when first used.
   await esbuild.build({
-    entryPoints: [join(here, "src/main.ts")],
+    entryPoints: { app: join(here, "src/main.ts") },
     bundle: true,
+    splitting: true,
     format: "esm",
     target: "es2022",
     minify: true,
     sourcemap: opts.sourcemap ? "linked" : false,
-    outfile: join(opts.out, "app.js"),
+    outdir: opts.out,
+    chunkNames: "chunks/[name]-[hash]",
     logLevel: "warning",
     define: {
       ...(opts.webDomain ? { __KORVANTA_WEB_DOMAIN__: JSON.stringify(opts.webDomain) } : {}),

@@ -93,8 +93,19 @@ export async function loadCore(base = ""): Promise<Core> {
   const alloc = mod.cwrap("kv_alloc", "number", ["number"]);
   const free = mod.cwrap("kv_free", "number", ["number"]);
 
+  // Calls that hold the page's thread for more than a frame are marked in the browser's
+  // performance timeline ("core:<fn>"), where start-up and responsiveness measurements find them.
+  const timed = <T>(name: string, work: () => T): T => {
+    const t0 = performance.now();
+    try {
+      return work();
+    } finally {
+      const t1 = performance.now();
+      if (t1 - t0 > 16) performance.measure(`core:${name}`, { start: t0, end: t1 });
+    }
+  };
   const callRaw = (fn: string, args: Record<string, unknown> = {}): unknown => {
-    const answer: unknown = JSON.parse(kvCall(JSON.stringify({ ...args, fn })));
+    const answer: unknown = timed(fn, () => JSON.parse(kvCall(JSON.stringify({ ...args, fn }))));
     if (answer !== null && typeof answer === "object" && !Array.isArray(answer) && "error" in answer) {
       const keys = Object.keys(answer);
       if (keys.length === 1) throw new CoreError(String((answer as { error: unknown }).error));
@@ -107,7 +118,7 @@ export async function loadCore(base = ""): Promise<Core> {
     let answer: unknown;
     try {
       mod.HEAPU8.set(bytes, ptr);
-      answer = JSON.parse(kvLoad(kind, ptr, bytes.length));
+      answer = timed(`load:${kind}`, () => JSON.parse(kvLoad(kind, ptr, bytes.length)));
     } finally {
       free(ptr);
     }

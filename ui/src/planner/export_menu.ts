@@ -6,7 +6,7 @@ import type { App } from "../app";
 import { bytesFromBase64 } from "../platform";
 import { settings } from "../settings";
 import { el } from "../ui/dialog";
-import { passagePlanFile, type ReportFormat } from "../reports/passage_plan";
+import type { ReportFormat } from "../reports/passage_plan";
 import { notify } from "../ui/notice";
 import { fillText } from "../ui/text";
 import { call } from "./calls";
@@ -140,6 +140,8 @@ async function savePassagePlan(app: App, format: ReportFormat): Promise<void> {
   const dismiss = notify(T().making, { ms: 120000 });
   let file;
   try {
+    // The report writer is loaded on first use (it is most of the page's code).
+    const { passagePlanFile } = await import("../reports/passage_plan");
     file = await passagePlanFile(app, args, todayUtc(), format);
   } catch (e) {
     console.warn(`passage plan: ${errorText(e)}`);
