@@ -281,12 +281,13 @@ async function main(): Promise<void> {
       void startRouteing(
         map,
         {
-          fetchText: async () => {
+          fetchBytes: async () => {
             const r = await fetch(platform.assetUrl("routeing_merged.json"));
             if (!r.ok) throw new Error(`failed to load routeing_merged.json: ${r.status}`);
-            return r.text();
+            return new Uint8Array(await r.arrayBuffer());
           },
           load: (bytes) => core.load("routeing", bytes) as { credit?: string; measures?: number; laneEdges?: number },
+          idle: () => new Promise((r) => whenIdle(() => r(), 2000, 50)),
         },
         chartColours(theme) === NIGHT,
       ),

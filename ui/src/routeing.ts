@@ -76,16 +76,21 @@ export function addRouteingOverlay(map: maplibregl.Map, doc: unknown, credit: st
 }
 
 export interface RouteingLoader {
-  fetchText(): Promise<string>;
+  fetchBytes(): Promise<Uint8Array>;
   load(bytes: Uint8Array): { credit?: string; measures?: number; laneEdges?: number };
+  // Resolves in the page's next idle moment: the core's indices and the chart's overlay are
+  // built in separate tasks, so that neither holds the page for both.
+  idle(): Promise<void>;
 }
 
 // Reads the data into the core and draws the overlay; on any failure says so once and goes on.
 export async function startRouteing(map: maplibregl.Map, loader: RouteingLoader, night: boolean): Promise<boolean> {
   try {
-    const text = await loader.fetchText();
-    const info = loader.load(new TextEncoder().encode(text));
-    addRouteingOverlay(map, JSON.parse(text), info.credit ?? "", night);
+    const bytes = await loader.fetchBytes();
+    await loader.idle();
+    const info = loader.load(bytes);
+    await loader.idle();
+    addRouteingOverlay(map, JSON.parse(new TextDecoder().decode(bytes)), info.credit ?? "", night);
     console.info(`routeing overlay: ${info.measures ?? 0} measures · lane index ${info.laneEdges ?? 0} edges`);
     return true;
   } catch (e) {
