@@ -33,7 +33,7 @@ endforeach()
 set(KORVANTA_PKG_FILE_PERMS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(TARGETS korvanta korvanta-desktop RUNTIME DESTINATION ${KORVANTA_PKG_LIBDIR})
 install(FILES ${KORVANTA_DATA_ROOT}/bin/data/graph.enc ${KORVANTA_DATA_ROOT}/bin/data/ports.enc
-              ${KORVANTA_DATA_ROOT}/data/seamask.bin
+              ${KORVANTA_DATA_ROOT}/data/seamask.bin ${KORVANTA_DATA_ROOT}/data/land.bin
         DESTINATION ${KORVANTA_PKG_LIBDIR}/data PERMISSIONS ${KORVANTA_PKG_FILE_PERMS})
 install(FILES ${KORVANTA_PKG_STAGE}/korvanta ${KORVANTA_PKG_STAGE}/korvanta-desktop DESTINATION bin)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/korvanta.desktop DESTINATION share/applications
