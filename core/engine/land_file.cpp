@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/leb128.hpp"
 #include "exchange/deflate.hpp"
 
 namespace korvanta::engine {
@@ -24,42 +25,10 @@ std::uint32_t getU32(std::string_view bytes, std::size_t at) {
   return v;
 }
 
-void putVarint(std::string& out, std::uint64_t v) {
-  while (v >= 0x80) {
-    out.push_back(static_cast<char>((v & 0x7Fu) | 0x80u));
-    v >>= 7;
-  }
-  out.push_back(static_cast<char>(v));
-}
-
 std::uint64_t zigzag(std::int64_t v) {
   return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
 }
 std::int64_t unzigzag(std::uint64_t v) { return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1); }
-
-// Reads the body's numbers; `ok` goes false on a number that runs past the end or over 35 bits.
-class VarintReader {
- public:
-  explicit VarintReader(std::string_view body) : body_(body) {}
-  std::uint64_t next() {
-    std::uint64_t v = 0;
-    for (int shift = 0; shift < 35; shift += 7) {
-      if (at_ == body_.size()) break;
-      const auto byte = static_cast<unsigned char>(body_[at_++]);
-      v |= static_cast<std::uint64_t>(byte & 0x7Fu) << shift;
-      if ((byte & 0x80u) == 0) return v;
-    }
-    ok_ = false;
-    return 0;
-  }
-  bool ok() const { return ok_; }
-  bool atEnd() const { return at_ == body_.size(); }
-
- private:
-  std::string_view body_;
-  std::size_t at_ = 0;
-  bool ok_ = true;
-};
 
 }  // namespace
 
@@ -80,12 +49,12 @@ LandFileDecode decodeLandFile(std::string_view bytes) {
     return {std::nullopt, std::string(kLandFileDamaged)};
   }
   LandShapes shapes;
-  VarintReader in(body);
+  Leb128Reader in(body);
   shapes.polygonRings.resize(polygons);
   std::uint64_t ringSum = 0;
   for (auto& n : shapes.polygonRings) {
-    const std::uint64_t v = in.next();
-    if (v == 0 || v > rings) return {std::nullopt, std::string(kLandFileDamaged)};
+    std::uint64_t v = 0;
+    if (!in.next(v) || v == 0 || v > rings) return {std::nullopt, std::string(kLandFileDamaged)};
     n = static_cast<std::uint32_t>(v);
     ringSum += v;
   }
@@ -93,8 +62,8 @@ LandFileDecode decodeLandFile(std::string_view bytes) {
   shapes.ringPositions.resize(rings);
   std::uint64_t positionSum = 0;
   for (auto& n : shapes.ringPositions) {
-    const std::uint64_t v = in.next();
-    if (v > positions) return {std::nullopt, std::string(kLandFileDamaged)};
+    std::uint64_t v = 0;
+    if (!in.next(v) || v > positions) return {std::nullopt, std::string(kLandFileDamaged)};
     n = static_cast<std::uint32_t>(v);
     positionSum += v;
   }
@@ -103,12 +72,14 @@ LandFileDecode decodeLandFile(std::string_view bytes) {
   std::int64_t value[2] = {0, 0};
   constexpr std::int64_t kLimit = std::int64_t{1} << 40;  // far beyond any degree at any scale
   for (std::size_t i = 0; i < shapes.coords.size(); ++i) {
+    std::uint64_t delta = 0;
+    if (!in.next(delta)) return {std::nullopt, std::string(kLandFileDamaged)};
     std::int64_t& v = value[i & 1];
-    v += unzigzag(in.next());
+    v += unzigzag(delta);
     if (v > kLimit || v < -kLimit) return {std::nullopt, std::string(kLandFileDamaged)};
     shapes.coords[i] = static_cast<double>(v) / scale;
   }
-  if (!in.ok() || !in.atEnd()) return {std::nullopt, std::string(kLandFileDamaged)};
+  if (!in.atEnd()) return {std::nullopt, std::string(kLandFileDamaged)};
   return {std::move(shapes), {}};
 }
 
@@ -119,12 +90,12 @@ LandFileEncode encodeLandFile(const LandShapes& shapes, std::uint32_t scale) {
   std::uint64_t rings = 0, positions = 0;
   for (const std::uint32_t n : shapes.polygonRings) {
     if (n == 0) return {{}, "a polygon without rings"};
-    putVarint(body, n);
+    appendLeb128(body, n);
     rings += n;
   }
   if (rings != shapes.ringPositions.size()) return {{}, "the ring counts do not match the rings"};
   for (const std::uint32_t n : shapes.ringPositions) {
-    putVarint(body, n);
+    appendLeb128(body, n);
     positions += n;
   }
   if (2 * positions != shapes.coords.size()) return {{}, "the position counts do not match the positions"};
@@ -136,7 +107,10 @@ LandFileEncode encodeLandFile(const LandShapes& shapes, std::uint32_t scale) {
       return {{}, fmt::format("position {} ({}) is not a whole multiple of 1/{} degree", i / 2 + 1, degrees, scale)};
     }
     const auto v = static_cast<std::int64_t>(scaled);
-    putVarint(body, zigzag(v - previous[i & 1]));
+    const std::uint64_t delta = zigzag(v - previous[i & 1]);
+    // The reader takes numbers of up to 32 bits.
+    if (delta > 0xFFFFFFFFu) return {{}, fmt::format("position {} is too far from the one before it at scale {}", i / 2 + 1, scale)};
+    appendLeb128(body, delta);
     previous[i & 1] = v;
   }
   std::string out(kLandFileMagic);

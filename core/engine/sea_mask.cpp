@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/leb128.hpp"
 #include "geo/geodesy.hpp"
 #include "platform/diagnostics.hpp"
 
@@ -24,38 +25,6 @@ double degreesEastOf180W(double lon) {
   return l;
 }
 
-// Reads the KVSM body strictly inside the buffer.
-class Reader {
- public:
-  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
-
-  std::uint8_t byteAt(std::size_t i) const { return static_cast<std::uint8_t>(bytes_[i]); }
-  std::size_t remaining() const { return bytes_.size() - pos_; }
-  bool atEnd() const { return pos_ == bytes_.size(); }
-  void seek(std::size_t pos) { pos_ = pos; }
-
-  // One LEB128 number. False when it runs past the end of the buffer or is too large for any
-  // field of the format (at most 32 significant bits; zero padding groups are accepted).
-  bool varint(std::uint64_t& value) {
-    value = 0;
-    for (unsigned shift = 0;; shift += 7) {
-      if (pos_ >= bytes_.size()) return false;
-      const std::uint8_t b = byteAt(pos_++);
-      const std::uint64_t group = b & 0x7Fu;
-      if (shift < 32) {
-        value |= group << shift;
-      } else if (group != 0) {
-        return false;
-      }
-      if ((b & 0x80u) == 0) return true;
-    }
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t pos_ = 0;
-};
-
 struct Vec3 {
   double x, y, z;
 };
@@ -72,7 +41,7 @@ Vec3 unitVector(double latDeg, double lonDeg) {
 
 SeaMaskDecode decodeSeaMask(std::string_view bytes) {
   SeaMaskDecode out;
-  Reader in(bytes);
+  Leb128Reader in(bytes);
   if (bytes.size() < kHeaderBytes || bytes.substr(0, 4) != "KVSM" || in.byteAt(4) != kFormatVersion) {
     out.error = kSeaMaskUnreadable;
     return out;
@@ -93,14 +62,14 @@ SeaMaskDecode decodeSeaMask(std::string_view bytes) {
   mask.toggles.reserve(std::min<std::size_t>(in.remaining(), std::size_t{1} << 20));
   for (int r = 0; r < mask.rows; ++r) {
     std::uint64_t count = 0;
-    if (!in.varint(count) || count > in.remaining()) {
+    if (!in.next(count) || count > in.remaining()) {
       out.error = kSeaMaskTrailingBytes;
       return out;
     }
     std::uint64_t column = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
       std::uint64_t diff = 0;
-      if (!in.varint(diff) || (column += diff) > kMaxColumn) {
+      if (!in.next(diff) || (column += diff) > kMaxColumn) {
         out.error = kSeaMaskTrailingBytes;
         return out;
       }

@@ -4,17 +4,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/leb128.hpp"
 #include "engine/sea_mask.hpp"
 
 namespace korvanta::databuild {
-
-void appendVarint(std::string& out, std::uint32_t value) {
-  while (value >= 0x80) {
-    out.push_back(static_cast<char>((value & 0x7F) | 0x80));
-    value >>= 7;
-  }
-  out.push_back(static_cast<char>(value));
-}
 
 std::vector<std::uint16_t> rowToggles(const std::uint8_t* safe, int cols) {
   std::vector<std::uint16_t> toggles;
@@ -42,11 +35,11 @@ std::string encodeKvsm(int n, int cols, const std::vector<std::vector<std::uint1
   put16(static_cast<std::size_t>(cols));
   put16(rows.size());
   for (const auto& toggles : rows) {
-    appendVarint(out, static_cast<std::uint32_t>(toggles.size()));
+    engine::appendLeb128(out, static_cast<std::uint32_t>(toggles.size()));
     std::uint32_t prev = 0;
     for (std::uint16_t b : toggles) {
       if (b < prev || b >= cols) throw std::invalid_argument("a row's toggle columns are not ascending within the row");
-      appendVarint(out, b - prev);
+      engine::appendLeb128(out, b - prev);
       prev = b;
     }
   }

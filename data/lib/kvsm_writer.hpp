@@ -23,9 +23,6 @@ namespace korvanta::databuild {
 
 inline constexpr std::uint8_t kKvsmVersion = 1;
 
-// Appends an unsigned LEB128 varint.
-void appendVarint(std::string& out, std::uint32_t value);
-
 // The toggle columns of one row of safe flags (a row starts unsafe).
 std::vector<std::uint16_t> rowToggles(const std::uint8_t* safe, int cols);
 

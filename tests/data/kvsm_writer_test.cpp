@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/leb128.hpp"
 #include "engine/sea_mask.hpp"
 
 namespace korvanta::databuild {
@@ -25,7 +26,7 @@ TEST(KvsmWriter, VarintsAreLittleEndianBase128) {
   };
   for (const Case& c : cases) {
     std::string out;
-    appendVarint(out, c.value);
+    engine::appendLeb128(out, c.value);
     EXPECT_EQ(out, c.encoded) << c.value;
   }
 }

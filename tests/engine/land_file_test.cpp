@@ -153,6 +153,8 @@ TEST(LandFile, WritesOnlyPositionsItReadsBackExactly) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(encodeLandFile(c.shapes).error, c.error);
   }
+  // A step the reader's 32-bit numbers cannot hold.
+  EXPECT_EQ(encodeLandFile({{1}, {1}, {360, 0}}, 100000000).error, "position 1 is too far from the one before it at scale 100000000");
 }
 
 }  // namespace
