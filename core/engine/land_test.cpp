@@ -1,14 +1,14 @@
 // The coastline index and point-in-land test; see land_test.hpp for the method.
 #include "engine/land_test.hpp"
 
-#include "engine/land_file.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
+
+#include "engine/land_file.hpp"
 
 namespace korvanta::engine {
 namespace {

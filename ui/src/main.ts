@@ -84,6 +84,19 @@ function whenIdle(work: () => void, timeoutMs: number, fallbackMs: number): void
   else setTimeout(work, fallbackMs);
 }
 
+// Runs `step` in idle moments, the first within `timeoutMs` (or after `fallbackMs`), until it
+// answers that the work is done; a failure is logged under `what` and ends the steps.
+function idleSteps(what: string, step: () => boolean, timeoutMs: number, fallbackMs: number): void {
+  const run = () => {
+    try {
+      if (!step()) whenIdle(run, 2000, 50);
+    } catch (e) {
+      console.error(what, e);
+    }
+  };
+  whenIdle(run, timeoutMs, fallbackMs);
+}
+
 async function main(): Promise<void> {
   mark("start");
   // The core's module loads alongside everything else; the settings need it.
@@ -245,13 +258,6 @@ async function main(): Promise<void> {
   // (decoding the compact file takes milliseconds), its index then built in idle-time slices;
   // the first check that needs it before then reads it at once.
   let coastlineRead = false;
-  const landStep = () => {
-    try {
-      if (!(core.callRaw("landPrepare", {}) as { built: boolean }).built) whenIdle(landStep, 2000, 50);
-    } catch (e) {
-      console.error("coastline", e);
-    }
-  };
   setCoastlineLoader(() => {
     if (coastlineRead) return;
     coastlineRead = true;
@@ -259,7 +265,7 @@ async function main(): Promise<void> {
       const t0 = performance.now();
       core.load("land", land);
       console.info(`coastline read in ${Math.round(performance.now() - t0)} ms`);
-      whenIdle(landStep, 2000, 50);
+      idleSteps("coastline", () => (core.callRaw("landPrepare", {}) as { built: boolean }).built, 2000, 50);
     } catch (e) {
       console.error("coastline", e);
     }
@@ -268,14 +274,7 @@ async function main(): Promise<void> {
   whenIdle(() => ensureCoastline(), 10000, 3000);
   // The lane searches' landmark bounds (a few times faster searches): one search of the whole
   // graph per idle moment, 25 in all.
-  const landmarkStep = () => {
-    try {
-      if (!(core.callRaw("landmarkStep", {}) as { done: boolean }).done) whenIdle(landmarkStep, 2000, 50);
-    } catch (e) {
-      console.error("landmarks", e);
-    }
-  };
-  whenIdle(landmarkStep, 10000, 3000);
+  idleSteps("landmarks", () => (core.callRaw("landmarkStep", {}) as { done: boolean }).done, 10000, 3000);
   whenIdle(
     () =>
       void startRouteing(
