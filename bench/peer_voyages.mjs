@@ -115,6 +115,14 @@ const tl = performance.now();
 while (!JSON.parse(call(JSON.stringify({ fn: "landmarkStep" }))).done) steps++;
 const landmarkMs = performance.now() - tl;
 const oursAlt = timeRequests();
+// And once the page's idle-time hierarchy slices are done.
+let slices = 0;
+const th = performance.now();
+while (!JSON.parse(call(JSON.stringify({ fn: "hierarchyStep" }))).done) slices++;
+const hierarchyMs = performance.now() - th;
+let oursChNm = 0;
+for (const r of requests) oursChNm += JSON.parse(call(r))?.totalNm ?? 0;
+const oursCh = timeRequests();
 
 // The router alone, without the call surface: the same program natively and in WebAssembly.
 function timing(command, commandArgs) {
@@ -132,6 +140,10 @@ console.log(`${pairs.length} seeded port pairs; ms per voyage (median / p95):`);
 if (peer) console.log(`  ${PEER}, in this process:         ${ms(peer.median)} / ${ms(peer.p95)}${peer.failed ? `  (${peer.failed} without a route)` : ""}`);
 console.log(`  Korvanta WebAssembly, in this process:  ${ms(ours.median)} / ${ms(ours.p95)}  (call surface, JSON both ways; ${Math.round(oursNm)} nm in all)`);
 console.log(`  the same with landmarks:                ${ms(oursAlt.median)} / ${ms(oursAlt.p95)}  (${steps + 1} steps, ${Math.round(landmarkMs)} ms in all)`);
+console.log(`  the same with the hierarchy:            ${ms(oursCh.median)} / ${ms(oursCh.p95)}  (${slices + 1} slices, ${Math.round(hierarchyMs)} ms in all; ${Math.round(oursChNm)} nm in all)`);
 console.log(`  Korvanta WebAssembly router:            ${ms(wasm.voyage_median_us)} / ${ms(wasm.voyage_p95_us)}  node-to-node search ${ms(wasm.search_median_us)} / ${ms(wasm.search_p95_us)}`);
 console.log(`  Korvanta native router:                 ${ms(native.voyage_median_us)} / ${ms(native.voyage_p95_us)}  node-to-node search ${ms(native.search_median_us)} / ${ms(native.search_p95_us)}`);
-if (peer) console.log(`  ratio, peer median / ours in this process: ${(peer.median / ours.median).toFixed(1)}× (with landmarks ${(peer.median / oursAlt.median).toFixed(1)}×)`);
+for (const [name, f] of [["WebAssembly", wasm], ["native", native]]) {
+  console.log(`  ${name} with the hierarchy (built in ${f.hierarchy_build_ms} ms): voyage ${ms(f.hierarchy_voyage_median_us)} / ${ms(f.hierarchy_voyage_p95_us)}, node-to-node search ${ms(f.hierarchy_search_median_us)} / ${ms(f.hierarchy_search_p95_us)}`);
+}
+if (peer) console.log(`  ratio, peer median / ours in this process: ${(peer.median / ours.median).toFixed(1)}× (with landmarks ${(peer.median / oursAlt.median).toFixed(1)}×, with the hierarchy ${(peer.median / oursCh.median).toFixed(1)}×)`);

@@ -239,9 +239,10 @@ int tableCommand(Args args) {
   }
 
   // Port to port, each departure's distances to every destination come from one search of the
-  // graph; a typed position joins the lanes by a search of its own, which landmarks speed up.
+  // graph; a typed position joins the lanes by a search of its own, which the contraction
+  // hierarchy answers in microseconds.
   const auto typed = [](const ResolvedStop& s) { return engine::isFreeStop(s.stop); };
-  if (std::any_of(from.begin(), from.end(), typed) || std::any_of(to.begin(), to.end(), typed)) graph->prepareLandmarks();
+  if (std::any_of(from.begin(), from.end(), typed) || std::any_of(to.begin(), to.end(), typed)) graph->prepareHierarchy();
   graph->setBlocked(blocked);
   std::vector<int> toNodes;
   for (const ResolvedStop& s : to) {

@@ -77,23 +77,39 @@ int main(int argc, char** argv) {
   double totalNm = 0;
   for (const auto& [a, b] : pairs) totalNm += voyage(*a, *b);
   double keep = 0;
-  std::vector<double> voyageUs, searchUs;
-  for (const auto& [a, b] : pairs) {
-    const auto t0 = std::chrono::steady_clock::now();
-    keep += voyage(*a, *b);
-    const auto t1 = std::chrono::steady_clock::now();
-    voyageUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-  }
-  for (const auto& [a, b] : pairs) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const std::optional<double> nm = graph->routeNm(a->node, b->node);
-    const auto t1 = std::chrono::steady_clock::now();
-    keep += nm.value_or(0);
-    searchUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-  }
-  const Figures v = figures(voyageUs), s = figures(searchUs);
-  std::printf("pairs %zu voyage_median_us %.1f voyage_p95_us %.1f search_median_us %.1f search_p95_us %.1f total_nm %.0f\n",
-              pairs.size(), v.median, v.p95, s.median, s.p95, totalNm);
+  // Voyages, then node-to-node searches, each pair timed on its own.
+  const auto pass = [&](Figures& v, Figures& s) {
+    std::vector<double> voyageUs, searchUs;
+    for (const auto& [a, b] : pairs) {
+      const auto t0 = std::chrono::steady_clock::now();
+      keep += voyage(*a, *b);
+      const auto t1 = std::chrono::steady_clock::now();
+      voyageUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    for (const auto& [a, b] : pairs) {
+      const auto t0 = std::chrono::steady_clock::now();
+      const std::optional<double> nm = graph->routeNm(a->node, b->node);
+      const auto t1 = std::chrono::steady_clock::now();
+      keep += nm.value_or(0);
+      searchUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    v = figures(voyageUs);
+    s = figures(searchUs);
+  };
+  Figures v, s, hv, hs;
+  pass(v, s);
+  // Again with the contraction hierarchy, after checking that every voyage keeps its length.
+  const auto b0 = std::chrono::steady_clock::now();
+  graph->prepareHierarchy();
+  const double buildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - b0).count();
+  double hierarchyNm = 0;
+  for (const auto& [a, b] : pairs) hierarchyNm += voyage(*a, *b);
+  pass(hv, hs);
+  std::printf("pairs %zu voyage_median_us %.1f voyage_p95_us %.1f search_median_us %.1f search_p95_us %.1f total_nm %.0f"
+              " hierarchy_build_ms %.1f hierarchy_arcs %zu hierarchy_voyage_median_us %.1f hierarchy_voyage_p95_us %.1f"
+              " hierarchy_search_median_us %.1f hierarchy_search_p95_us %.1f hierarchy_total_nm %.0f\n",
+              pairs.size(), v.median, v.p95, s.median, s.p95, totalNm, buildMs, graph->hierarchy().arcCount(), hv.median, hv.p95, hs.median, hs.p95,
+              hierarchyNm);
   if (keep < 0) std::fputc(' ', stderr);  // keeps the timed work alive
   return 0;
 }

@@ -34,6 +34,7 @@
 // |                      |                                                  |  joinNm, checked, note?, refusal?}      |
 // | "landPrepare"        | {budgetMs? (6)}                                  | {loaded, built}                         |
 // | "landmarkStep"       | {}                                               | {done}: one step of the search bounds   |
+// | "hierarchyStep"      | {budgetMs? (6)}                                  | {done}: a slice of the search hierarchy |
 // | "routeFormats"       | {}                                               | [{id, label, sub, ext, group, mark}]    |
 // | "exportRoute"        | {format, coords: [[lon, lat]], stops: [{id, name,| {name, data, notes: [text], nameWhy,     |
 // |                      |  lat, lon}], speedKn, etdMs?, settings?, name?,  |  refused: text | null, dataB64? (bytes  |
@@ -95,6 +96,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <span>
@@ -498,6 +500,20 @@ json landPrepareFn(State& s, const json& a) {
 // can prepare them in idle moments without holding its thread.
 json landmarkStepFn(State& s, const json&) { return {{"done", s.graph->prepareLandmarkStep()}}; }
 
+// The lane searches' contraction hierarchy, built for about budgetMs per call in slices of a few
+// dozen nodes, so that the page can build it in idle moments.
+json hierarchyStepFn(State& s, const json& a) {
+  const double budgetMs = numberOr(a, "budgetMs", 6.0);
+  if (!(budgetMs > 0 && std::isfinite(budgetMs))) throw std::invalid_argument("budgetMs must be above 0");
+  using Clock = std::chrono::steady_clock;
+  const auto deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(budgetMs));
+  bool done = false;
+  while (!(done = s.graph->prepareHierarchyStep(32)) && Clock::now() < deadline) {
+  }
+  return {{"done", done}};
+}
+
 json routeFormatsFn(State&, const json&) {
   json out = json::array();
   for (const exchange::RouteFormat& f : exchange::routeFormats()) {
@@ -864,6 +880,7 @@ const std::unordered_map<std::string_view, Function>& functions() {
       {"positionCheck", {Needs::Graph, positionCheckFn}},
       {"landPrepare", {Needs::Graph, landPrepareFn}},
       {"landmarkStep", {Needs::Graph, landmarkStepFn}},
+      {"hierarchyStep", {Needs::Graph, hierarchyStepFn}},
       {"routeFormats", {Needs::Graph, routeFormatsFn}},
       {"exportRoute", {Needs::Graph, exportRouteFn}},
       {"passagePlan", {Needs::Graph, [](State& st, const json& a) { return passagePlanJson(exportInput(st, a), a); }}},

@@ -104,6 +104,16 @@ void LaneGraph::advanceGeneration() {
   }
 }
 
+void LaneGraph::prepareHierarchy() {
+  while (!prepareHierarchyStep(1 << 20)) {
+  }
+}
+
+bool LaneGraph::prepareHierarchyStep(int budget) {
+  if (!hierarchy_.started()) hierarchy_.start(off_, to_, w_, passId_);
+  return hierarchy_.step(budget);
+}
+
 void LaneGraph::prepareLandmarks() {
   while (!prepareLandmarkStep()) {
   }
@@ -428,6 +438,13 @@ std::optional<GraphRoute> LaneGraph::route(std::string_view fromId, std::string_
     if (*settled == kInf) return std::nullopt;
     return GraphRoute{idsOf(settledPath(b)), *settled};
   }
+  if (hierarchy_.ready()) {
+    const NodeJoin from[] = {{a, 0.0}};
+    const NodeJoin to[] = {{b, 0.0}};
+    const double nm = hierarchy_.query(from, to, blocked_, hierarchyPath_);
+    if (nm < 0) return std::nullopt;
+    return GraphRoute{idsOf(hierarchyPath_), nm};
+  }
   const double nm = search(a, b);
   if (nm < 0) return std::nullopt;
   return GraphRoute{idsOf(pathTo(b)), nm};
@@ -441,6 +458,13 @@ std::optional<double> LaneGraph::routeNm(std::string_view fromId, std::string_vi
   if (const std::optional<double> settled = settledNm(a, b)) {
     if (*settled == kInf) return std::nullopt;
     return *settled;
+  }
+  if (hierarchy_.ready()) {
+    const NodeJoin from[] = {{a, 0.0}};
+    const NodeJoin to[] = {{b, 0.0}};
+    const double nm = hierarchy_.query(from, to, blocked_, hierarchyPath_);
+    if (nm < 0) return std::nullopt;
+    return nm;
   }
   const double nm = search(a, b);
   if (nm < 0) return std::nullopt;
@@ -495,6 +519,11 @@ std::optional<AnchoredRoute> LaneGraph::routeAnchored(const Anchor& source, cons
   }
   if (sources.empty() || destinations.empty()) return std::nullopt;
   const double speed = speedKn > 0 && hasCurrents_ ? speedKn : 0.0;
+  if (speed == 0 && hierarchy_.ready()) {
+    if (hierarchy_.query(sources, destinations, blocked_, hierarchyPath_) < 0) return std::nullopt;
+    return AnchoredRoute{idsOf(hierarchyPath_), joinOf(sources, hierarchyPath_.front()),
+                         joinOf(destinations, hierarchyPath_.back())};
+  }
   const int last = searchAnchored(sources, destinations, {destination.lat, destination.lon}, speed);
   if (last == kNoNode) return std::nullopt;
   const std::vector<int> nodes = pathTo(last);

@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/contraction.hpp"
 #include "engine/search_heap.hpp"
 #include "geo/geodesy.hpp"
 
@@ -271,6 +272,15 @@ class LaneGraph {
   // not hold its thread for long; true once the landmarks are in use.
   bool prepareLandmarkStep();
   int landmarkCount() const { return landmarkCount_; }
+  // A contraction hierarchy (contraction.hpp) for every later distance search: route, routeNm,
+  // routeTime and routeAnchored without current tables then answer from it, with the same
+  // lengths and, where no two ways tie, the same paths. Worth its building (tens of ms) before
+  // more than a few searches; the step form takes up to `budget` nodes per call and is true once
+  // the hierarchy is in use.
+  void prepareHierarchy();
+  bool prepareHierarchyStep(int budget);
+  bool hierarchyReady() const { return hierarchy_.ready(); }
+  const ContractionHierarchy& hierarchy() const { return hierarchy_; }
   // The landmark lower bound of the distance x → t (nm; 0 without landmarks).
   double landmarkBoundNm(int x, int t) const;
 
@@ -371,6 +381,8 @@ class LaneGraph {
     bool complete = false;  // the search ran out of nodes: what it did not settle is out of reach
   };
   SettledTree tree_;
+  ContractionHierarchy hierarchy_;
+  std::vector<int> hierarchyPath_;
   // fanOf scratch: d² per node, and the candidate list.
   std::vector<double> fanD2_;
   std::vector<std::pair<double, std::int32_t>> fanCandidates_;

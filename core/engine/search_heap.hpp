@@ -26,6 +26,8 @@ class SearchHeap {
   std::size_t size() const { return size_; }
   std::size_t capacity() const { return entries_.size(); }
   void clear() { size_ = 0; }
+  // The smallest priority. Precondition: not empty.
+  double topPriority() const { return entries_[0].priority; }
 
   void push(std::int32_t node, double priority) {
     if (size_ == entries_.size()) entries_.resize(entries_.size() * 2);

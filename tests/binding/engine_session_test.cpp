@@ -358,6 +358,31 @@ TEST_F(ShippedSession, LandmarkStepsEndAndChangeNoVoyage) {
               noSuez["totalNm"].get<double>(), 1e-9);
 }
 
+// The page builds the search hierarchy in slices too: the slices end, and voyages (with and
+// without blocked passages, between ports and free positions) come out the same lengths after.
+TEST_F(ShippedSession, HierarchyStepsEndAndChangeNoVoyage) {
+  const json ports = json::array({portStop("DEHAM"), portStop("CNSHA")});
+  const json free = json::array({json{{"id", "wp:1"}, {"lat", 43.2}, {"lon", -31.5}},
+                                 json{{"id", "wp:2"}, {"lat", -8.1}, {"lon", 77.9}}});
+  const std::vector<json> blockedSets = {json::array(), json{"Suez Canal"}, json{"Suez Canal", "Strait of Gibraltar"}};
+  std::vector<double> before;
+  for (const json& stops : {ports, free})
+    for (const json& blocked : blockedSets)
+      before.push_back(callJson("voyage", {{"stops", stops}, {"blocked", blocked}}).value("totalNm", -1.0));
+  EXPECT_EQ(std::count(before.begin(), before.end(), -1.0), 0);
+  EXPECT_TRUE(callJson("hierarchyStep", {{"budgetMs", 0}}).contains("error"));
+  int steps = 1;
+  while (!callJson("hierarchyStep", {{"budgetMs", 2}})["done"].get<bool>()) {
+    ASSERT_LT(++steps, 5000) << "the hierarchy steps do not end";
+  }
+  EXPECT_TRUE(callJson("hierarchyStep", json::object())["done"].get<bool>());
+  std::size_t i = 0;
+  for (const json& stops : {ports, free})
+    for (const json& blocked : blockedSets)
+      EXPECT_NEAR(callJson("voyage", {{"stops", stops}, {"blocked", blocked}}).value("totalNm", -1.0), before[i++], 1e-9)
+          << stops.dump() << " " << blocked.dump();
+}
+
 TEST_F(ShippedSession, EngineInfoReportsWhatWasLoaded) {
   const json info = callJson("engineInfo");
   EXPECT_GT(info["nodes"].get<int>(), 1000);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -221,6 +222,75 @@ TEST(GraphOracle, SettledDistancesAnswerAsTheirOwnSearch) {
   }
   EXPECT_GT(compared, 250);
   EXPECT_LT(otherTies, compared / 10);
+}
+
+// The contraction hierarchy answers as the graph search does: the same reachability, the same
+// length to 1e-9 nm and a path made of graph edges that adds up to it (lengths are given to
+// 0.001 nm, so equally long ways are common and either may be taken), for free node pairs and for anchored
+// searches, with no passage blocked, with the canals blocked, with every passage blocked, and
+// after the blocked set changes back.
+TEST(GraphOracle, HierarchyAnswersAsTheSearch) {
+  const std::optional<std::string> text = readFile(kGraphPath);
+  if (!text) GTEST_SKIP() << "no lane graph at " << kGraphPath << " (run the data build)";
+  GraphLoad plain = loadLaneGraph(*text), fast = loadLaneGraph(*text);
+  ASSERT_TRUE(plain.graph && fast.graph);
+  fast.graph->prepareHierarchy();
+  ASSERT_TRUE(fast.graph->hierarchyReady());
+  const OracleGraph oracle(nlohmann::json::parse(*text));
+  std::vector<std::string> every;
+  for (std::size_t p = 1; p < plain.graph->passNames().size(); ++p) every.push_back(plain.graph->passNames()[p]);
+  ASSERT_GE(every.size(), 4u);
+  const std::vector<std::vector<std::string>> blockedSets = {
+      {}, {"Suez Canal", "Panama Canal"}, every, {"Strait of Gibraltar"}, {}};
+  std::mt19937_64 rng(20261216);
+  std::uniform_int_distribution<int> pick(0, plain.graph->nodeCount() - 1);
+  int compared = 0, anchored = 0;
+  for (const std::vector<std::string>& blocked : blockedSets) {
+    plain.graph->setBlocked(blocked);
+    fast.graph->setBlocked(blocked);
+    for (int i = 0; i < 200; ++i) {
+      const std::string from = plain.graph->nodeId(pick(rng)), to = plain.graph->nodeId(pick(rng));
+      const std::optional<GraphRoute> want = plain.graph->route(from, to);
+      const std::optional<GraphRoute> got = fast.graph->route(from, to);
+      ASSERT_EQ(got.has_value(), want.has_value()) << from << " → " << to;
+      const std::optional<double> gotNm = fast.graph->routeNm(from, to);
+      ASSERT_EQ(gotNm.has_value(), want.has_value()) << from << " → " << to;
+      if (!got) continue;
+      ++compared;
+      EXPECT_NEAR(got->nm, want->nm, 1e-9) << from << " → " << to;
+      EXPECT_NEAR(*gotNm, want->nm, 1e-9) << from << " → " << to;
+      ASSERT_EQ(got->path.front(), from);
+      ASSERT_EQ(got->path.back(), to);
+      double sum = 0;
+      for (std::size_t k = 1; k < got->path.size(); ++k) {
+        const std::optional<double> w =
+            oracle.edge(oracle.index.at(got->path[k - 1]), oracle.index.at(got->path[k]));
+        ASSERT_TRUE(w) << "no edge " << got->path[k - 1] << " → " << got->path[k];
+        sum += *w;
+      }
+      EXPECT_NEAR(sum, got->nm, 1e-9) << from << " → " << to;
+      // No blocked passage on the way.
+      for (const std::string& passage : fast.graph->passagesOf(got->path))
+        EXPECT_EQ(std::count(blocked.begin(), blocked.end(), passage), 0) << from << " → " << to << " via " << passage;
+    }
+    // Anchored: a position joined to a few nodes at each end.
+    for (int i = 0; i < 60; ++i) {
+      const auto anchor = [&](int node) {
+        const geo::LatLon p = plain.graph->nodePos(node);
+        return Anchor{p.lat + 0.2, p.lon + 0.2, plain.graph->nearestJoins({p.lat + 0.2, p.lon + 0.2}, 4, 400)};
+      };
+      const Anchor a = anchor(pick(rng)), b = anchor(pick(rng));
+      const std::optional<AnchoredRoute> want = plain.graph->routeAnchored(a, b);
+      const std::optional<AnchoredRoute> got = fast.graph->routeAnchored(a, b);
+      ASSERT_EQ(got.has_value(), want.has_value());
+      if (!got) continue;
+      ++anchored;
+      const auto total = [&](const AnchoredRoute& r) { return r.srcNm + plain.graph->pathCum(r.path).nm.back() + r.dstNm; };
+      EXPECT_NEAR(total(*got), total(*want), 1e-9);
+    }
+  }
+  EXPECT_GT(compared, 700);
+  EXPECT_GT(anchored, 200);
 }
 
 }  // namespace

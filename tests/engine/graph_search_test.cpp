@@ -183,6 +183,67 @@ TEST(GraphRoute, BlockingTheMergedCanalBlocksEveryLock) {
   EXPECT_THAT(graph.routeNm("a", "d"), Optional(1000.0));
 }
 
+// The contraction hierarchy on small graphs: every pair of nodes under every set of blocked
+// passages gets the graph search's answer. The graphs put passages where a shortcut across them
+// would survive the blocking, one-way lanes, parallel edges and a way round that only a blocked
+// passage shortens.
+TEST(GraphHierarchy, EveryPairUnderEveryBlockingAnswersAsTheSearch) {
+  std::vector<GraphBuilder> graphs(3);
+  //   a ─ b ══P══ c ─ d ─ e          a ─ f ─ g ─ e  (10 each but f─g 200)
+  for (const char* id : {"a", "b", "c", "d", "e", "f", "g"}) graphs[0].node(id);
+  graphs[0].edge("a", "b", 10).edge("b", "c", 10).edge("c", "d", 10).edge("d", "e", 10).edge("a", "f", 10)
+      .edge("f", "g", 200).edge("g", "e", 10).passage("b|c", "P");
+  //   one-way ring x → y → z → x with a two-way spur, parallel edges and two passages in series
+  for (const char* id : {"x", "y", "z", "s", "t", "u", "v"}) graphs[1].node(id);
+  graphs[1].oneway("x", "y", 5).oneway("y", "z", 5).oneway("z", "x", 5).edge("z", "s", 3).edge("s", "t", 40)
+      .edge("t", "s", 4).edge("t", "u", 2).edge("u", "v", 2).edge("x", "v", 30).passage("s|t", "Q")
+      .passage("t|u", "R");
+  //   a grid 4 × 4 with a canal across the middle and a long way round the edge
+  const auto n = [](int r, int c) {
+    std::string id = "n";
+    id += std::to_string(r * 4 + c);
+    return id;
+  };
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) graphs[2].node(n(r, c));
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      if (c + 1 < 4) graphs[2].edge(n(r, c), n(r, c + 1), 10 + r * 3 + c);
+      if (r + 1 < 4 && (c == 0 || c == 3 || r != 1)) graphs[2].edge(n(r, c), n(r + 1, c), 7 + c * 2 + r);
+    }
+  }
+  graphs[2].edge(n(1, 1), n(2, 1), 1).edge(n(1, 2), n(2, 2), 1).passage("n5|n9", "Canal")
+      .passage("n10|n6", "Canal Two");  // keys list the smaller id first
+
+  for (std::size_t k = 0; k < graphs.size(); ++k) {
+    LaneGraph plain = graphs[k].build(), fast = graphs[k].build();
+    int steps = 0;
+    while (!fast.prepareHierarchyStep(2)) ++steps;
+    EXPECT_GT(steps, 1) << "graph " << k;
+    ASSERT_TRUE(fast.hierarchyReady());
+    std::vector<std::string> names(plain.passNames().begin() + 1, plain.passNames().end());
+    for (unsigned mask = 0; mask < (1u << names.size()); ++mask) {
+      std::vector<std::string> blocked;
+      for (std::size_t i = 0; i < names.size(); ++i)
+        if (mask & (1u << i)) blocked.push_back(names[i]);
+      plain.setBlocked(blocked);
+      fast.setBlocked(blocked);
+      for (int a = 0; a < plain.nodeCount(); ++a) {
+        for (int b = 0; b < plain.nodeCount(); ++b) {
+          const std::string from = plain.nodeId(a), to = plain.nodeId(b);
+          const auto want = plain.route(from, to);
+          const auto got = fast.route(from, to);
+          ASSERT_EQ(got.has_value(), want.has_value()) << "graph " << k << " " << from << "→" << to << " blocked " << mask;
+          EXPECT_EQ(fast.routeNm(from, to), plain.routeNm(from, to));
+          if (!want) continue;
+          EXPECT_EQ(got->nm, want->nm) << "graph " << k << " " << from << "→" << to << " blocked " << mask;
+          EXPECT_EQ(got->path, want->path) << "graph " << k << " " << from << "→" << to << " blocked " << mask;
+        }
+      }
+    }
+  }
+}
+
 // Two ways from a to d: via b (100 + 100 nm) and via c (110 + 110 nm). With currents, the c
 // way has 10 kn along a→c→d.
 LaneGraph twoWays(bool withCurrents) {

@@ -272,8 +272,10 @@ async function main(): Promise<void> {
     land = new Uint8Array(0);
   });
   whenIdle(() => ensureCoastline(), 10000, 3000);
-  // The lane searches' landmark bounds (a few times faster searches): one search of the whole
-  // graph per idle moment, 25 in all.
+  // The lane searches' contraction hierarchy (distance searches in tens of microseconds), built
+  // in 6 ms slices in idle moments; then the landmark bounds that speed up the searches by time
+  // against currents: one search of the whole graph per idle moment, 25 in all.
+  idleSteps("hierarchy", () => (core.callRaw("hierarchyStep", {}) as { done: boolean }).done, 10000, 3000);
   idleSteps("landmarks", () => (core.callRaw("landmarkStep", {}) as { done: boolean }).done, 10000, 3000);
   whenIdle(
     () =>
