@@ -4,11 +4,12 @@
 //
 //   korvanta pack FROM TO [VIA…] --target ID --out FILE.zip [--chart ID] [--feed FILE]
 //                 [--corridor NM] [--without-ended] [--split] [--env SCOPE] [--sec SCOPE]
-//                 [--now ISO8601] and the route options of korvanta export
+//                 [--now ISO8601] [--reports FILE[,FILE…]] and the route options of korvanta export
 //
 // --chart picks the user-chart format (default furuno-xml; see korvanta chart-formats); --env and
 // --sec take "cross", "near:NM", "all" or "off" (default cross); --split writes one
-// environmental chart per zone type. The checks of the pack go to stderr.
+// environmental chart per zone type; --reports adds report files already made (korvanta report,
+// korvanta warnings-report) at the top of the pack. The checks of the pack go to stderr.
 // Exit status: 0 written, 1 data or feed unreadable, no route, an empty pack or a write failure,
 // 2 bad usage, an unknown stop, passage, target or chart format.
 #include <chrono>
@@ -35,7 +36,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: korvanta pack FROM TO [VIA...] --target ID --out FILE.zip [--chart ID] [--feed FILE] [--corridor NM]\n"
     "                     [--without-ended] [--split] [--env cross|near:NM|all|off] [--sec cross|near:NM|all|off]\n"
-    "                     [--now ISO8601] [--speed KN] [--etd ISO8601] [--avoid NAME]... [--zones FILE]\n";
+    "                     [--now ISO8601] [--reports FILE[,FILE...]] [--speed KN] [--etd ISO8601] [--avoid NAME]... [--zones FILE]\n";
 
 bool readScope(const std::string& text, settings::ExportScope& s) {
   if (text == "off") {
@@ -79,7 +80,7 @@ int packCommand(Args args) {
   }
   PlanOptions o;
   const bool parsed =
-      parsePlanOptions("pack", rest, o, {"--target", "--out", "--chart", "--feed", "--corridor", "--env", "--sec", "--now", "--zones"});
+      parsePlanOptions("pack", rest, o, {"--target", "--out", "--chart", "--feed", "--corridor", "--env", "--sec", "--now", "--zones", "--reports"});
   if (!parsed || !o.extra.contains("--target") || !o.extra.contains("--out")) {
     if (parsed) std::fputs("korvanta pack: --target and --out are needed (see korvanta formats)\n", stderr);
     std::fputs(kUsage, stderr);
@@ -159,7 +160,23 @@ int packCommand(Args args) {
   in.warnRoute.from = in.from;
   in.warnRoute.to = in.to;
 
-  const exchange::PassagePack pack = exchange::buildPassagePack(in);
+  std::vector<exchange::PackReport> reports;
+  if (const auto r = o.extra.find("--reports"); r != o.extra.end()) {
+    std::size_t from = 0;
+    while (from <= r->second.size()) {
+      const std::size_t comma = r->second.find(',', from);
+      const std::filesystem::path file = r->second.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+      const std::optional<std::string> bytes = readFileBytes(file);
+      if (!bytes) {
+        std::fprintf(stderr, "korvanta pack: cannot read the report %s\n", file.string().c_str());
+        return 1;
+      }
+      reports.push_back({file.filename().string(), *bytes});
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+  }
+  const exchange::PassagePack pack = exchange::buildPassagePack(in, reports);
   if (pack.route.refused) std::fprintf(stderr, "korvanta pack: No route file: %s\n", pack.route.refused->c_str());
   for (const std::string& note : pack.route.notes) std::fprintf(stderr, "korvanta pack: %s\n", note.c_str());
   for (const auto& f : pack.files)

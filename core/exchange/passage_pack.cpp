@@ -100,7 +100,7 @@ std::vector<std::size_t> packZones(const zones::RiskZoneSet& set, std::string_vi
   return out;
 }
 
-PassagePack buildPassagePack(const PackInput& in) {
+PassagePack buildPassagePack(const PackInput& in, const std::vector<PackReport>& reports) {
   PassagePack pack;
   const settings::Exp& exp = in.route.settings.exp;
   const std::string from = reports::stopFileWord(in.from), to = reports::stopFileWord(in.to);
@@ -183,6 +183,12 @@ PassagePack buildPassagePack(const PackInput& in) {
       const ChartFile list = warningsText(we);
       pack.files.push_back({list.name, list.data, std::nullopt, "warn"});
     }
+  }
+  // 4. The reports that exist.
+  for (const PackReport& r : reports) {
+    const std::string name = cleanFileBase(r.name, "report");
+    if (std::none_of(pack.files.begin(), pack.files.end(), [&](const PackFile& f) { return f.path == name; }))
+      pack.files.push_back({name, r.data, std::nullopt, "report"});
   }
   return pack;
 }

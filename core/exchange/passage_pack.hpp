@@ -33,6 +33,13 @@ struct PackFile {
   std::string tag;   // "route", "env", "sec", "warn"
 };
 
+// The reports already made (voyage report, warnings report: PDF or Word), put at the top of the
+// pack under their own names.
+struct PackReport {
+  std::string name;
+  std::string data;
+};
+
 struct PassagePack {
   std::string name;     // "{YYYY-MM-DD} {FROM}-{TO}"
   std::string zipName;  // "{name} PASSAGE PACK.zip"
@@ -51,7 +58,7 @@ std::vector<std::size_t> packZones(const zones::RiskZoneSet& set, std::string_vi
 // "ECA" for "eca" and so on; the category id in upper case when unknown.
 std::string zoneCategoryCode(std::string_view category);
 
-PassagePack buildPassagePack(const PackInput& in);
+PassagePack buildPassagePack(const PackInput& in, const std::vector<PackReport>& reports = {});
 
 // The ZIP of a pack: every file under "{name}/", all dated `nowMs`.
 std::string passagePackZip(const PassagePack& pack, std::int64_t nowMs);

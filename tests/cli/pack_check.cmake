@@ -1,0 +1,30 @@
+# Runs `korvanta report` for the voyage PDF, then `korvanta pack … --reports <pdf> --out OUT.zip`;
+# the ZIP must pass `unzip -t` and list every EXPECT name (texts separated by "|"):
+#   cmake -DEXE=<program> -DREPORT=<report words, "|"> -DCMD=<pack words, "|"> -DDIR=<folder>
+#         -DEXPECT=<names, "|"> -P pack_check.cmake
+file(REMOVE_RECURSE "${DIR}")
+file(MAKE_DIRECTORY "${DIR}")
+string(REPLACE "|" ";" report "${REPORT}")
+execute_process(COMMAND ${EXE} ${report} --pdf ${DIR}/voyage.pdf RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "korvanta report failed (${rc}):\n${out}\n${err}")
+endif()
+string(REPLACE "|" ";" words "${CMD}")
+execute_process(COMMAND ${EXE} ${words} --reports ${DIR}/voyage.pdf --out ${DIR}/pack.zip
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "korvanta pack failed (${rc}):\n${out}\n${err}")
+endif()
+execute_process(COMMAND unzip -t ${DIR}/pack.zip RESULT_VARIABLE rc OUTPUT_VARIABLE test ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "unzip -t rejects the pack:\n${test}\n${err}")
+endif()
+execute_process(COMMAND unzip -Z1 ${DIR}/pack.zip OUTPUT_VARIABLE listing)
+string(REPLACE "|" ";" names "${EXPECT}")
+foreach(n IN LISTS names)
+  string(FIND "${listing}" "${n}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the pack lacks \"${n}\":\n${listing}\n${out}\n${err}")
+  endif()
+endforeach()
+message(STATUS "${out}")
