@@ -91,6 +91,7 @@ const std::unordered_map<std::string, Handler>& table() {
          return json::parse(settings::settingsJson(settings::loadSettings(a.contains("stored") ? text(a["stored"]) : std::nullopt, keys)));
        }},
       {"chartFormats", [](const json&) { return chartFormatsJson(); }},
+      {"packTexts", [](const json&) { return packTexts(); }},
       {"formatDM", [](const json& a) { const geo::LatLon p = position(a); return json(geo::formatDM(p.lat, p.lon)); }},
       {"formatDecimal",
        [](const json& a) { const geo::LatLon p = position(a); return json(geo::formatDecimal(p.lat, p.lon)); }},

@@ -45,6 +45,70 @@ json chartFormatsJson() {
   return out;
 }
 
+json packTexts() {
+  return {
+      {"menuLabel", "Passage pack"},
+      {"menuSub", "Route file, zone and warning user charts, in one zip for the ECDIS stick"},
+      {"title", "Passage pack"},
+      {"close", "Close"},
+      {"steps", json::array({"Route", "User charts", "Review"})},
+      {"noVoyageEyebrow", "No voyage yet"},
+      {"noVoyage",
+       "Plan a voyage first. Export then makes the route file with a waypoint at every zone entry and exit, and the user charts for the "
+       "warnings along it."},
+      {"planVoyage", "Plan a voyage"},
+      {"imported", "imported route"},
+      {"planned", "planned in Korvanta"},
+      {"noEtd", "No ETD set"},
+      {"routeFileFor", "Route file for"},
+      {"zoneWpts", "Waypoint where the route enters or leaves"},
+      {"saved", "Your choices are saved for next time"},
+      {"nextCharts", "Next: User charts"},
+      {"nextReview", "Next: Review"},
+      {"back", "Back"},
+      {"chartFormat", "User charts for"},
+      {"furunoBadge", "Loaded on a real FMD-3300"},
+      {"warnings", "Navigational warnings"},
+      {"warningsFailed", "The warnings could not be read just now. The rest of the pack still works; try again in a minute."},
+      {"environmental", "Environmental"},
+      {"security", "Security"},
+      {"scopeCross", "Only areas the route crosses"},
+      {"scopeNear", "Areas within {d} nm of the route"},
+      {"scopeAll", "All areas"},
+      {"splitChart", "One user chart per area type"},
+      {"splitFile", "One file per area type"},
+      {"envFooter",
+       "An area that meets the coast goes in as its seaward limit line, the line the ship crosses (the coast closes it); an area at "
+       "sea goes in whole."},
+      {"secFooter", "High Risk, piracy, war-risk and warlike areas go in marked as danger; reporting areas do not."},
+      {"choiceSaved", "Your choice is saved for next time."},
+      {"checks", "Checks"},
+      {"noRouteFile", "No route file: {refused}"},
+      {"warningsNotRead", "The warnings could not be read, so their user chart is not in the pack."},
+      {"notInPack", "Not in the pack: {labels} ({reason})."},
+      {"fileWarning", "{file}: {warning}."},
+      {"zonesIn", "{n} zone(s) in {k} zone user chart(s), as of today's zone data."},
+      {"zonesInFiles", "{n} zone(s) in {k} zone file(s), as of today's zone data."},
+      {"checkEncs", "Check everything against the ENCs before use. Korvanta is a planning tool."},
+      {"inThePack", "In the pack"},
+      {"fileCount", "{n} file(s)"},
+      {"download", "Download pack"},
+      {"buildFailed", "Something went wrong building the files: {error}"},
+      {"packFailed", "The pack could not be made: {error}"},
+      {"doneTitle", "Pack downloaded"},
+      {"loading", "Loading it on the ECDIS"},
+      {"doneUnzip", "Unzip it and copy the folder to the ECDIS USB stick."},
+      {"doneRoute", "Import the route from the ROUTE folder"},
+      {"doneUserchart", "Add each file in USERCHART as an overlay."},
+      {"doneCheck", "Check everything against the ENCs before use."},
+      {"backToReview", "Back to review"},
+      {"downloaded", "Downloaded"},
+      {"waypoints", "{label} · {n} waypoint(s)"},
+      {"charts", "{n} user chart(s)"},
+      {"chartFiles", "{n} file(s)"},
+  };
+}
+
 json passagePackJson(exchange::ExportInput in, const json& a) {
   in.todayUtc = text(a, "today");
   if (in.todayUtc.size() != 10) throw std::invalid_argument("today must be YYYY-MM-DD");
