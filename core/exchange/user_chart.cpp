@@ -112,11 +112,14 @@ std::vector<std::vector<geo::LonLat>> areaRings(std::vector<geo::LonLat> ring) {
   }
   for (auto& p : pieces) {
     if (p.size() < 4) continue;
+    // Points on the cut take the sign of their piece's side of 180°.
+    double side = 0;
+    for (const auto& q : p)
+      if (std::abs(geo::wrapLon(q.lon)) < 180) side += geo::wrapLon(q.lon);
     for (auto& q : p) {
-      // Points on the cut keep the side of their piece.
-      const double w = geo::wrapLon(q.lon);
-      q = {(w == -180 && q.lon > 0) ? 180 : w, q.lat};
-      q = {round6(q.lon), round6(q.lat)};
+      double w = geo::wrapLon(q.lon);
+      if (std::abs(w) == 180) w = side > 0 ? 180 : -180;
+      q = {round6(w), round6(q.lat)};
     }
     if (signedArea(p) < 0) std::reverse(p.begin(), p.end());
     if (distinctCount(p) >= 3) out.push_back(std::move(p));

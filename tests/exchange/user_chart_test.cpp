@@ -122,7 +122,7 @@ TEST(JrcCsv, AreaAcross180GivesTwoAreasAndTwoLabelsAndWestLongitudesNeverRead180
   EXPECT_EQ(areas, 2u);
   EXPECT_EQ(texts, 2u);
   EXPECT_NE(csv.find("10,0.000,N,179,59.999,E"), std::string::npos);  // the east half ends on 180°
-  EXPECT_NE(csv.find("10,0.000,N,180,0.000,W"), std::string::npos);   // the west half starts there
+  EXPECT_NE(csv.find("10,0.000,N,179,59.999,W"), std::string::npos);  // and the west half starts there
 }
 
 TEST(JrcBand, LinesAbove85AreLeftOutAndCrossingLinesCutThere) {
