@@ -13,6 +13,7 @@
 #include "exchange/furuno_chart.hpp"
 #include "exchange/gis_exports.hpp"
 #include "exchange/jrc_charts.hpp"
+#include "exchange/transas_chart.hpp"
 #include "exchange/user_chart.hpp"
 #include "exchange/zip.hpp"
 #include "exchange/zip_inflate.hpp"
@@ -283,6 +284,84 @@ TEST(Furuno, GroupsArePackedIntoFilesOfAtMost280Positions) {
   };
   const std::string firstLine = long600[0].data.substr(0, long600[0].data.find("</line>"));
   EXPECT_EQ(lastVertex(firstLine), firstLineVertex(long600[1].data));
+}
+
+
+std::string le16(unsigned v) { return std::string{static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff)}; }
+std::string wideZ(std::string_view ascii) {
+  std::string s;
+  for (const char c : ascii) s += le16(static_cast<unsigned char>(c));
+  return s + le16(0);
+}
+std::string hexBytes(std::string_view hex) {
+  std::string s;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) s += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+  return s;
+}
+
+TEST(Transas, AiFileFollowsTheLayoutWithSeededIds) {
+  std::vector<NavWarning> ws = twoWarnings();
+  ws.erase(ws.begin());  // the point warning only
+  const auto objects = warningChartObjects(ws, kNow);
+  ASSERT_EQ(objects.size(), 1u);
+  // The ids of "NAVWARN TEST|{kNow}", worked out with a separate FNV-1a / Mulberry32 script.
+  const std::string ids[3] = {hexBytes("519efee4997b2740ac4dcdec69452701"), hexBytes("aa1f7cbf67970043bd0371bc5beeeba4"),
+                              hexBytes("cf3d99b13619aa4d8da17f16a751286d")};
+  const auto bytesField = [](const std::string& name, const std::string& b) {
+    return std::string(1, '\xc1') + name + std::string(1, '\0') + std::string(1, '\0') + le32(16) + b;
+  };
+  const std::vector<std::string> fields{bytesField("root_id", ids[0]),
+                                        bytesField("version_id", ids[1]),
+                                        bytesField("data_state_id", ids[2]),
+                                        std::string(1, '\xc8') + std::string("Comment\0", 8) + le16(0),
+                                        std::string(1, '\xc3') + std::string("DangerFlag\0", 11) + le32(0),
+                                        std::string(1, '\xc7') + std::string("format\0AddInfo\0", 15),
+                                        bytesField("root_id", ids[0]),
+                                        bytesField("version_id", ids[1]),
+                                        bytesField("data_state_id", ids[2])};
+  std::string body;
+  std::size_t at = 8 + 4 * fields.size();
+  std::string offsets;
+  for (const auto& f : fields) offsets += le32(static_cast<std::uint32_t>(at)), at += f.size(), body += f;
+  const std::string header = std::string(1, '\xca') + std::string("Chart Header\0", 13) + le32(static_cast<std::uint32_t>(at)) +
+                             le32(static_cast<std::uint32_t>(fields.size())) + offsets + body;
+  // The point's blob: 8 attributes, texts from byte 88, then the position.
+  const std::string note = "NAV I 0412/26\r\nIssued 101200Z DEC 26.\r\nDOVER STRAIT.\r\nSURVEY VESSEL AT WORK.";
+  std::string texts;
+  std::vector<std::uint32_t> textAt;
+  for (const std::string& t : {wideZ("NAV I 0412/26"), wideZ(note) + std::string(1, '\0'), std::string("26-12-14 08:00\0", 15),
+                               std::string("26-12-14 08:00\0", 15), wideZ("")}) {
+    textAt.push_back(static_cast<std::uint32_t>(88 + texts.size()));
+    texts += t;
+  }
+  const auto attr = [](unsigned id, std::uint32_t value, unsigned type) { return le16(id) + le32(value) + std::string(1, static_cast<char>(type)); };
+  std::string blob = le16(4) + le32(0) + le32(3) + le32(0x5800C00E) + le32(1) + le32(static_cast<std::uint32_t>(88 + texts.size())) + le16(8) +
+                     attr(2, 80, 5) + attr(8, 11, 4) + attr(1, 0, 1) + attr(4, textAt[0], 7) + attr(3, textAt[1], 7) +
+                     attr(9, textAt[2], 6) + attr(13, textAt[3], 6) + attr(5, textAt[4], 7) + std::string(8, '\0') + texts +
+                     le32(18450000) + le32(540000);
+  const std::string len = le32(static_cast<std::uint32_t>(blob.size()));
+  blob.replace(2, 4, len);
+  const std::string expected = le32(static_cast<std::uint32_t>(header.size())) + header + le32(static_cast<std::uint32_t>(blob.size())) + blob +
+                               le32(1) + le32(0) + le32(3) + le32(4) + le32(1) + le32(4) + le32(0) + le32(1);
+  EXPECT_EQ(transasAi(objects, "NAVWARN TEST", kNow), expected);
+  const ChartFile aiz = writeTransasAiz(objects, "NAVWARN TEST", kNow);
+  EXPECT_EQ(aiz.name, "NAVWARN TEST.aiz");
+  const ZipRead zip = readZip(aiz.data, {zlibInflate});
+  ASSERT_EQ(zip.files.size(), 1u);
+  EXPECT_EQ(zip.files[0].name, "NAVWARN TEST.ai");
+}
+
+TEST(Transas, LongNotesAreShortenedWithTheSuffix) {
+  UserChartObject o;
+  o.note = std::string(5000, 'A');
+  for (std::size_t i = 70; i < o.note.size(); i += 71) o.note[i] = '\n';
+  const std::u16string note = transasNote(o);
+  EXPECT_LE(note.size(), kTransasNoteUnits);
+  const std::u16string suffix = u"\r\n... TEXT SHORTENED FOR THIS FILE - SEE THE FULL WARNING";
+  ASSERT_GE(note.size(), suffix.size());
+  EXPECT_EQ(note.substr(note.size() - suffix.size()), suffix);
+  // Cut back to a line end: the text before the suffix ends with a whole line of 70 letters.
+  EXPECT_EQ(note.substr(note.size() - suffix.size() - 72, 2), u"\r\n");
 }
 
 // ---- GIS files, read back by GDAL ----
