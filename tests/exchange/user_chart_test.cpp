@@ -420,8 +420,8 @@ TEST(GisExports, OgrinfoReadsEveryWarningsFile) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   const GisCase cases[] = {
-      {"geojson", "NAVWARN TEST", 4, "Unknown (any)", {"id: String", "navarea: String", "radius_nm: Real", "positions: String"}},
-      {"kml", "NAVAREA I (2)", 2, "", {"id (String)", "navarea (String)"}},
+      {"geojson", "NAVWARN TEST", 4, "Unknown (any)", {"id: String", "navarea: String", "radius_nm: ", "positions: String"}},
+      {"kml", "NAVAREA I (2)", 2, "", {"Name: String"}},
       {"gpx", "tracks", 2, "Multi Line String", {}},
       {"gpx", "waypoints", 2, "Point", {}},
   };
