@@ -194,7 +194,7 @@ if((KORVANTA_DATA AND KORVANTA_DATA_ROOT STREQUAL CMAKE_BINARY_DIR) OR EXISTS ${
   set(pack_feed "--feed|${CMAKE_SOURCE_DIR}/tests/fixtures/reports/navwarn_feed.json|--now|2026-12-14T09:00Z")
   add_test(NAME cli.pack.rotterdam_singapore_rtz
            COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta>
-                   "-DREPORT=report|NLRTM|SGSIN|--etd|2026-12-20T08:00Z|--speed|14${pack_data}"
+                   "-DREPORT=report|NLRTM|SGSIN|--etd|2026-12-20T08:00Z|--speed|14${pack_data}|--loadline|${KORVANTA_DATA_ROOT}/data/loadline.json"
                    "-DCMD=pack|NLRTM|SGSIN|--target|rtz|--etd|2026-12-20T08:00Z|--speed|14${pack_data}|${pack_feed}"
                    -DDIR=${CMAKE_BINARY_DIR}/cli-pack
                    "-DEXPECT=2026-12-14 ROTTERDAM-SINGAPORE/ROUTE/|.rtz|2026-12-14 ROTTERDAM-SINGAPORE/USERCHART/ENV |2026-12-14 ROTTERDAM-SINGAPORE/USERCHART/SEC ROTTERDAM-SINGAPORE|2026-12-14 ROTTERDAM-SINGAPORE/USERCHART/NAVWARN 50NM ROTTERDAM-SINGAPORE|2026-12-14 ROTTERDAM-SINGAPORE/NAVWARN 50NM ROTTERDAM-SINGAPORE.txt|2026-12-14 ROTTERDAM-SINGAPORE/voyage.pdf"
