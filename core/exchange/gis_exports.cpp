@@ -13,6 +13,7 @@
 #include "exchange/binary_formats.hpp"
 #include "exchange/furuno_chart.hpp"
 #include "exchange/jrc_charts.hpp"
+#include "exchange/sperry_chart.hpp"
 #include "exchange/transas_chart.hpp"
 #include "exchange/zip.hpp"
 #include "zones/zone_objects.hpp"
@@ -1319,6 +1320,7 @@ ChartExport exportWarnings(std::string_view id, const WarningsExport& in) {
       else if (id == "jrc-uch") out.files.push_back(writeUch(objects, in.name, in.nowMs, feedMs));
       else if (id == "jrc-csv") out.files.push_back(writeJrcCsv(objects, in.name));
       else if (id == "transas-aiz") out.files.push_back(writeTransasAiz(objects, in.name, in.nowMs));
+      else if (id == "sperry-update") out.files.push_back(writeSperryUpdate(objects, in.name, in.nowMs));
       else out.error = fmt::format("the {} user chart is not made by this version", id);
     }
   } catch (const LayoutError& e) {
@@ -1355,6 +1357,7 @@ ChartExport exportZones(std::string_view id, const ZonesExport& in) {
       else if (id == "jrc-uch") out.files.push_back(writeUch(objects, in.name, in.nowMs, 0));
       else if (id == "jrc-csv") out.files.push_back(writeJrcCsv(objects, in.name));
       else if (id == "transas-aiz") out.files.push_back(writeTransasAiz(objects, in.name, in.nowMs));
+      else if (id == "sperry-update") out.files.push_back(writeSperryUpdate(objects, in.name, in.nowMs));
       else out.error = fmt::format("the {} user chart is not made by this version", id);
     }
   } catch (const LayoutError& e) {

@@ -13,6 +13,7 @@
 #include "exchange/furuno_chart.hpp"
 #include "exchange/gis_exports.hpp"
 #include "exchange/jrc_charts.hpp"
+#include "exchange/sperry_chart.hpp"
 #include "exchange/transas_chart.hpp"
 #include "exchange/user_chart.hpp"
 #include "exchange/zip.hpp"
@@ -362,6 +363,95 @@ TEST(Transas, LongNotesAreShortenedWithTheSuffix) {
   EXPECT_EQ(note.substr(note.size() - suffix.size()), suffix);
   // Cut back to a line end: the text before the suffix ends with a whole line of 70 letters.
   EXPECT_EQ(note.substr(note.size() - suffix.size() - 72, 2), u"\r\n");
+}
+
+
+TEST(Sperry, NameBasedIdsMatchRfc4122Version5) {
+  const auto hex = [](const std::array<std::uint8_t, 20>& d) {
+    std::string s;
+    for (const auto b : d) s += "0123456789abcdef"[b >> 4], s += "0123456789abcdef"[b & 15];
+    return s;
+  };
+  EXPECT_EQ(hex(sha1("abc")), "a9993e364706816aba3e25717850c26c9cd0d89d");
+  EXPECT_EQ(hex(sha1(std::string(1000, 'a'))), "291e9a6c66994949b57ba5e650361e98fc36b1ba");
+  const std::array<std::uint8_t, 16> dns{0x6b, 0xa7, 0xb8, 0x10, 0x9d, 0xad, 0x11, 0xd1, 0x80, 0xb4, 0x00, 0xc0, 0x4f, 0xd4, 0x30, 0xc8};
+  EXPECT_EQ(uuid5(dns, "python.org"), "886313e1-3b8a-5372-9b90-0c9aee199e5d");
+  const std::pair<double, const char*> numbers[] = {{0, "0"}, {0.5, "0.5"}, {1e-5, "1E-05"}, {1e15, "1E+15"}, {-2.5e20, "-2.5E+20"},
+                                                    {123456.75, "123456.75"}};
+  for (const auto& [v, text] : numbers) EXPECT_EQ(sperryNumber(v), text) << v;
+}
+
+TEST(Sperry, PointWarningIsOneObjectBlockOfTheLayer) {
+  std::vector<NavWarning> ws = twoWarnings();
+  ws.erase(ws.begin());
+  const ChartFile f = writeSperryUpdate(warningChartObjects(ws, kNow), "NAVWARN TEST", kNow);
+  EXPECT_EQ(f.name, "NAVWARN TEST.update");
+  // Ids worked out with Python's uuid module: the namespace is uuid5(URL, "https://korvanta.app/sperry-update").
+  const std::string block =
+      "  <Objects>\r\n"
+      "    <ObjectId>b34cbda4-bfad-5ddc-b7d1-3a34ff3ead80</ObjectId>\r\n"
+      "    <Type>CHINFO09</Type>\r\n"
+      "    <LatMin>0.8944812416470939</LatMin>\r\n"
+      "    <LonMin>0.026179938779914945</LonMin>\r\n"
+      "    <LatMax>0.8944812416470939</LatMax>\r\n"
+      "    <LonMax>0.026179938779914945</LonMax>\r\n"
+      "    <LayerId>dc7f5a37-d984-51cf-a32e-d0d40fa029f2</LayerId>\r\n"
+      "    <Vertices>0.8944812416470939,0.026179938779914945</Vertices>\r\n"
+      "    <Rotation>0</Rotation>\r\n"
+      "    <CreateTime>2026-12-14T08:00:00+00:00</CreateTime>\r\n"
+      "    <CreateShip />\r\n"
+      "    <ModifyTime>2026-12-14T08:00:00+00:00</ModifyTime>\r\n"
+      "    <ModifyUser />\r\n"
+      "    <Name />\r\n"
+      "    <Label>NAV I 0412/26</Label>\r\n"
+      "    <Note>NAV I 0412/26\nIssued 101200Z DEC 26.\nDOVER STRAIT.\nSURVEY VESSEL AT WORK.</Note>\r\n"
+      "    <ChartEdition>-1</ChartEdition>\r\n"
+      "    <Archived>false</Archived>\r\n"
+      "    <TimeLabel />\r\n"
+      "    <DateDependentType>0</DateDependentType>\r\n"
+      "    <DateDependentStart>2026-12-14T00:00:00+00:00</DateDependentStart>\r\n"
+      "    <DateDependentEnd>2026-12-14T00:00:00+00:00</DateDependentEnd>\r\n"
+      "    <HasLight>false</HasLight>\r\n"
+      "    <S57Attributes />\r\n"
+      "    <CustomLineColor>RadarMapNInfo</CustomLineColor>\r\n"
+      "    <LineStyle>Solid</LineStyle>\r\n"
+      "    <LineWeight>Regular</LineWeight>\r\n"
+      "    <LineArrowType>None</LineArrowType>\r\n"
+      "    <ShowArrowsAtStart>false</ShowArrowsAtStart>\r\n"
+      "    <ShowArrowsAtEnd>false</ShowArrowsAtEnd>\r\n"
+      "    <FillColor>RadarMapNInfo</FillColor>\r\n"
+      "    <FillPattern>Solid</FillPattern>\r\n"
+      "    <Opacity>Medium</Opacity>\r\n"
+      "    <Altitudes>0</Altitudes>\r\n"
+      "  </Objects>\r\n"
+      "  <Layers>\r\n"
+      "    <Id>dc7f5a37-d984-51cf-a32e-d0d40fa029f2</Id>\r\n"
+      "    <Name>NAVWARN TEST</Name>\r\n"
+      "    <Description />\r\n"
+      "  </Layers>\r\n"
+      "</NewDataSet>";
+  ASSERT_GE(f.data.size(), block.size());
+  EXPECT_EQ(f.data.substr(f.data.size() - block.size()), block);
+  EXPECT_TRUE(f.data.starts_with("<NewDataSet>\r\n  <xs:schema id=\"NewDataSet\""));
+  EXPECT_NE(f.data.find("<xs:element name=\"ObjectId\" msdata:DataType=\"System.Guid, mscorlib, Version=4.0.0.0, Culture=neutral, "
+                        "PublicKeyToken=b77a5c561934e089\" type=\"xs:string\" />"),
+            std::string::npos);
+}
+
+TEST(Sperry, CollidingIdsGetACounterBeforeHashing) {
+  // Two objects of one source with the same index can only come from a repeated source id.
+  NavWarning a = twoWarnings()[1];
+  const auto objects = warningChartObjects({a}, kNow);
+  std::vector<UserChartObject> twice = objects;
+  UserChartObject other = objects[0];
+  twice.push_back(other);  // same warning id, index 1: no collision
+  std::vector<UserChartObject> split{objects[0]};
+  split.push_back(objects[0]);
+  split[1].warningId = "other";
+  split.push_back(objects[0]);  // "w-point" again after another source: index 0 again, collides
+  const std::string data = writeSperryUpdate(split, "NAVWARN TEST", kNow).data;
+  EXPECT_NE(data.find("<ObjectId>b34cbda4-bfad-5ddc-b7d1-3a34ff3ead80</ObjectId>"), std::string::npos);
+  EXPECT_NE(data.find("<ObjectId>17c4601a-dcd2-5992-9859-ab03b96054c0</ObjectId>"), std::string::npos);
 }
 
 // ---- GIS files, read back by GDAL ----
