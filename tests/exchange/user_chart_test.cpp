@@ -442,9 +442,6 @@ TEST(Sperry, CollidingIdsGetACounterBeforeHashing) {
   // Two objects of one source with the same index can only come from a repeated source id.
   NavWarning a = twoWarnings()[1];
   const auto objects = warningChartObjects({a}, kNow);
-  std::vector<UserChartObject> twice = objects;
-  UserChartObject other = objects[0];
-  twice.push_back(other);  // same warning id, index 1: no collision
   std::vector<UserChartObject> split{objects[0]};
   split.push_back(objects[0]);
   split[1].warningId = "other";
