@@ -4,7 +4,7 @@
 // shows the choices and hands the ZIP to the platform's save.
 import type { App } from "../app";
 import { bytesFromBase64 } from "../platform";
-import { exportArgs } from "../planner/export_menu";
+import { advanceJrcSaves, exportArgs } from "../planner/export_menu";
 import { setPackOpener } from "../planner/pack_entry";
 import { current } from "../planner/routes";
 import { setSetting, settings } from "../settings";
@@ -313,6 +313,7 @@ export class PackPanel {
       if (pack.error || !pack.zipB64) throw new Error(pack.error ?? "the pack is empty");
       const path = await this.app.platform.saveFile(pack.zipName, bytesFromBase64(pack.zipB64));
       if (path === null) return;
+      if (pack.route.jrcKey) advanceJrcSaves(pack.route.jrcKey);
       this.done = pack.zipName;
       this.render();
     } catch (e) {

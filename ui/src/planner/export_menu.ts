@@ -74,7 +74,7 @@ function jrcSaves(): Record<string, number> {
   }
 }
 
-function advanceJrcSaves(key: string): void {
+export function advanceJrcSaves(key: string): void {
   const saves = jrcSaves();
   saves[key] = ((saves[key] ?? 0) + 1) % 35;
   try {
