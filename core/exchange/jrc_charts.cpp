@@ -119,7 +119,7 @@ std::string csvName(std::string_view s) {
 
 std::string dmCells(double v, bool latitude) {
   if (latitude) v = std::clamp(v, -85.0, 85.0);
-  else v = geo::wrapLon(v);
+  else if (v < -180 || v > 180) v = geo::wrapLon(v);  // 180 itself keeps its side
   const char hemi = latitude ? (v < 0 ? 'S' : 'N') : (v < 0 ? 'W' : 'E');
   double a = std::abs(v);
   long thousandths = std::lround(a * 60000.0);  // minutes × 1000
@@ -148,7 +148,7 @@ constexpr std::string_view kEndNote = "// Add \"END\" to the end of vertex.";
 }  // namespace
 
 std::int32_t jrcUnits(double deg, bool latitude) {
-  const double d = latitude ? std::clamp(deg, -85.0, 85.0) : geo::wrapLon(deg);
+  const double d = latitude ? std::clamp(deg, -85.0, 85.0) : (deg < -180 || deg > 180) ? geo::wrapLon(deg) : deg;
   return static_cast<std::int32_t>(std::llround(d * static_cast<double>(UCH_UNITS_PER_DEG)));
 }
 
