@@ -1,16 +1,20 @@
-# Runs `korvanta report` for the voyage PDF, then `korvanta pack … --reports <pdf> --out OUT.zip`;
+# With REPORT, runs `korvanta report` for the voyage PDF first; then runs `korvanta pack … --reports <pdf> --out OUT.zip`;
 # the ZIP must pass `unzip -t` and list every EXPECT name (texts separated by "|"):
 #   cmake -DEXE=<program> -DREPORT=<report words, "|"> -DCMD=<pack words, "|"> -DDIR=<folder>
 #         -DEXPECT=<names, "|"> -P pack_check.cmake
 file(REMOVE_RECURSE "${DIR}")
 file(MAKE_DIRECTORY "${DIR}")
-string(REPLACE "|" ";" report "${REPORT}")
-execute_process(COMMAND ${EXE} ${report} --pdf ${DIR}/voyage.pdf RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "korvanta report failed (${rc}):\n${out}\n${err}")
+set(reports)
+if(DEFINED REPORT)
+  string(REPLACE "|" ";" report "${REPORT}")
+  execute_process(COMMAND ${EXE} ${report} --pdf ${DIR}/voyage.pdf RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "korvanta report failed (${rc}):\n${out}\n${err}")
+  endif()
+  set(reports --reports ${DIR}/voyage.pdf)
 endif()
 string(REPLACE "|" ";" words "${CMD}")
-execute_process(COMMAND ${EXE} ${words} --reports ${DIR}/voyage.pdf --out ${DIR}/pack.zip
+execute_process(COMMAND ${EXE} ${words} ${reports} --out ${DIR}/pack.zip
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "korvanta pack failed (${rc}):\n${out}\n${err}")
