@@ -26,5 +26,7 @@ int importCommand(Args args);
 int tableCommand(Args args);
 int reportCommand(Args args);
 int warningsReportCommand(Args args);
+int packCommand(Args args);
+int chartFormatsCommand(Args args);
 
 }  // namespace korvanta::cli

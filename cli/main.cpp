@@ -49,6 +49,10 @@ constexpr Command kCommands[] = {
      korvanta::cli::reportCommand},
     {"warnings-report", "warnings-report [FROM TO [VIA...]] --feed FILE  the NAVAREA warnings report (route, --area N or --areas N,N) as PDF and/or Word [--corridor NM] [--ended] [--now ISO8601] [--pdf FILE] [--docx FILE]",
      korvanta::cli::warningsReportCommand},
+    {"pack", "pack FROM TO [VIA...]     write the passage pack ZIP: route file, zone user charts, warnings chart and list --target ID --out FILE.zip [--chart ID] [--feed FILE] [--corridor NM]",
+     korvanta::cli::packCommand},
+    {"chart-formats", "chart-formats            list the user-chart and GIS formats of warnings and zones",
+     korvanta::cli::chartFormatsCommand},
 };
 
 void printUsage(std::FILE* out) {

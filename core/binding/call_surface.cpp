@@ -9,6 +9,7 @@
 
 #include "binding/engine_session.hpp"
 #include "binding/json_args.hpp"
+#include "binding/pack_calls.hpp"
 #include "binding/report_calls.hpp"
 #include "binding/risk_zone_calls.hpp"
 #include "binding/saved_voyage_calls.hpp"
@@ -89,6 +90,8 @@ const std::unordered_map<std::string, Handler>& table() {
                                  sideText("loadline")};
          return json::parse(settings::settingsJson(settings::loadSettings(a.contains("stored") ? text(a["stored"]) : std::nullopt, keys)));
        }},
+      {"chartFormats", [](const json&) { return chartFormatsJson(); }},
+      {"packTexts", [](const json&) { return packTexts(); }},
       {"formatDM", [](const json& a) { const geo::LatLon p = position(a); return json(geo::formatDM(p.lat, p.lon)); }},
       {"formatDecimal",
        [](const json& a) { const geo::LatLon p = position(a); return json(geo::formatDecimal(p.lat, p.lon)); }},

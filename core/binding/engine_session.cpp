@@ -44,6 +44,8 @@
 // |                      |  exported waypoint for waypoint)                 |                                         |
 // | "passagePlan"        | as "exportRoute" without format, see              | the passage plan's drawing list         |
 // |                      |  report_calls.cpp                                |                                         |
+// | "passagePack"        | as "exportRoute" without format, see             | the passage pack (pack_calls.hpp)       |
+// |                      |  pack_calls.hpp                                  |                                         |
 // | "exportZoneSummary"  | as "exportRoute" without format                  | text: what the zone and change-over     |
 // |                      |                                                  |  settings add to this route             |
 // | "editConvert"        | {coords, stops, speedKn, etdMs?, settings?,      | {wpts: [EditWaypoint], orig: Origin}    |
@@ -115,6 +117,7 @@
 #include "editor/eta_locks.hpp"
 #include "editor/route_checks.hpp"
 #include "engine/arctic_routes.hpp"
+#include "binding/pack_calls.hpp"
 #include "binding/report_calls.hpp"
 #include "binding/risk_zone_calls.hpp"
 #include "binding/zone_calls.hpp"
@@ -884,6 +887,7 @@ const std::unordered_map<std::string_view, Function>& functions() {
       {"routeFormats", {Needs::Graph, routeFormatsFn}},
       {"exportRoute", {Needs::Graph, exportRouteFn}},
       {"passagePlan", {Needs::Graph, [](State& st, const json& a) { return passagePlanJson(exportInput(st, a), a); }}},
+      {"passagePack", {Needs::Graph, [](State& st, const json& a) { return passagePackJson(exportInput(st, a), a); }}},
       {"exportZoneSummary", {Needs::Graph, [](State& st, const json& a) { return json(exchange::zoneWaypointSummary(exportInput(st, a))); }}},
       {"editConvert", {Needs::Graph, editConvertFn}},
       {"editChecks", {Needs::Graph, editChecksFn}},

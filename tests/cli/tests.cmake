@@ -34,3 +34,25 @@ add_test(NAME cli.import.damaged_file_exits_2
 add_test(NAME cli.import.unknown_file_exits_2
   COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta> -DCMD=import -DARG=${CMAKE_CURRENT_LIST_FILE}
           -DEXPECT_RC=2 "-DEXPECT_ERR=Not a route file Korvanta can read" -P ${KORVANTA_CLI_CHECK})
+
+# korvanta pack on the small fixture graph, once per user-chart format: every pack is a ZIP that
+# unzip accepts, with the route file, the zone charts (ENV split per type, SEC) and the warnings.
+set(pack_fixture "--graph|${CMAKE_SOURCE_DIR}/tests/fixtures/engine/small_graph.json|--ports|${CMAKE_SOURCE_DIR}/tests/fixtures/voyage/ports_small.json")
+set(pack_fixture "${pack_fixture}|--zones|${CMAKE_SOURCE_DIR}/tests/fixtures/exchange/pack_zones.json|--feed|${CMAKE_SOURCE_DIR}/tests/fixtures/exchange/pack_feed.json")
+set(pack_root "2026-12-14 POSITION-POSITION")
+foreach(pair "furuno-xml|USERCHART/ENV ECA POSITION-POSITION.xml" "jrc-uchm|USERCHART/SEC POSITION-POSITION.uchm"
+             "jrc-uch|USERCHART/ECA.uch" "jrc-csv|USERCHART/NAVWARN 50NM POSITION-POSITION JRC user chart.csv"
+             "transas-aiz|USERCHART/SEC POSITION-POSITION.aiz" "sperry-update|USERCHART/ENV ECA POSITION-POSITION.update"
+             "kml|NAVWARN 50NM POSITION-POSITION.kml" "gpx|SEC POSITION-POSITION.gpx" "shapefile|ENV ECA POSITION-POSITION shapefile.zip"
+             "geojson|NAVWARN 50NM POSITION-POSITION.geojson" "txt|SEC POSITION-POSITION.txt" "csv|ENV ECA POSITION-POSITION zones.csv"
+             "json|NAVWARN 50NM POSITION-POSITION.json")
+  string(REPLACE "|" ";" parts "${pair}")
+  list(GET parts 0 chart)
+  list(GET parts 1 file)
+  add_test(NAME cli.pack.fixture_${chart}
+           COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta>
+                   "-DCMD=pack|10N 20E|10N 20.7E|--target|rtz|--chart|${chart}|--split|--now|2026-12-14T09:00Z|${pack_fixture}"
+                   -DDIR=${CMAKE_BINARY_DIR}/cli-pack-${chart}
+                   "-DEXPECT=${pack_root}/ROUTE/|${pack_root}/${file}|${pack_root}/NAVWARN 50NM POSITION-POSITION"
+                   -P ${CMAKE_CURRENT_LIST_DIR}/pack_check.cmake)
+endforeach()

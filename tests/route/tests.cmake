@@ -186,3 +186,20 @@ if((KORVANTA_DATA AND KORVANTA_DATA_ROOT STREQUAL CMAKE_BINARY_DIR) OR
     "-DCMD=export|USNYC|NLRTM|--format|rtz|--changeover|30" -DEXPECT_RC=2
     "-DEXPECT_ERR=--changeover takes whole hours from 1 to 24, not '30'")
 endif()
+
+# korvanta pack on the shipped data: Rotterdam → Singapore with an RTZ route file, Furuno zone
+# and warnings user charts, the warnings list and the voyage report, in a ZIP unzip accepts.
+if((KORVANTA_DATA AND KORVANTA_DATA_ROOT STREQUAL CMAKE_BINARY_DIR) OR EXISTS ${KORVANTA_DATA_ROOT}/bin/data/graph.enc)
+  set(pack_data "${route_data}${route_mask}|--zones|${KORVANTA_DATA_ROOT}/data/zones.json")
+  set(pack_feed "--feed|${CMAKE_SOURCE_DIR}/tests/fixtures/reports/navwarn_feed.json|--now|2026-12-14T09:00Z")
+  add_test(NAME cli.pack.rotterdam_singapore_rtz
+           COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta>
+                   "-DREPORT=report|NLRTM|SGSIN|--etd|2026-12-20T08:00Z|--speed|14${pack_data}|--loadline|${KORVANTA_DATA_ROOT}/data/loadline.json"
+                   "-DCMD=pack|NLRTM|SGSIN|--target|rtz|--etd|2026-12-20T08:00Z|--speed|14${pack_data}|${pack_feed}"
+                   -DDIR=${CMAKE_BINARY_DIR}/cli-pack
+                   "-DEXPECT=2026-12-14 ROTTERDAM-SINGAPORE/ROUTE/|.rtz|2026-12-14 ROTTERDAM-SINGAPORE/USERCHART/ENV |2026-12-14 ROTTERDAM-SINGAPORE/USERCHART/SEC ROTTERDAM-SINGAPORE|2026-12-14 ROTTERDAM-SINGAPORE/USERCHART/NAVWARN 50NM ROTTERDAM-SINGAPORE|2026-12-14 ROTTERDAM-SINGAPORE/NAVWARN 50NM ROTTERDAM-SINGAPORE.txt|2026-12-14 ROTTERDAM-SINGAPORE/voyage.pdf"
+                   -P ${CMAKE_SOURCE_DIR}/tests/cli/pack_check.cmake)
+  add_test(NAME cli.pack.unknown_chart_format_exits_2
+           COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:korvanta> "-DCMD=pack|NLRTM|SGSIN|--target|rtz|--chart|dxf|--out|x.zip"
+                   -DEXPECT_RC=2 "-DEXPECT_ERR=unknown user-chart format 'dxf'" -P ${KORVANTA_CLI_CHECK})
+endif()

@@ -9,6 +9,7 @@ import { togglePassage } from "./avoid_set";
 import { AvoidPanel, type Family } from "./avoid_panel";
 import { CurrentsPanel } from "./currents";
 import { GatesLayer, type Gate } from "./gates_layer";
+import { startPackPanel } from "./pack_panel";
 import { Pricing } from "./pricing";
 import { openSettings, settingsAvoidChanged } from "./settings_panel";
 
@@ -86,6 +87,12 @@ export function startPanels(app: App): void {
   });
   const currents = new CurrentsPanel(app.platform, app.core);
   host.append(avoid.root, currents.root);
+  attempt("passage pack", () => {
+    const pack = startPackPanel(app, host);
+    onRefresh(() => {
+      if (!pack.root.hidden) pack.render();
+    });
+  });
 
   onRefresh((s) => avoid.render(s));
   onRefresh((s) => currents.render(s));

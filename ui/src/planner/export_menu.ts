@@ -12,6 +12,7 @@ import { fillText } from "../ui/text";
 import { call } from "./calls";
 import { editedWaypoints } from "./editor";
 import { current } from "./routes";
+import { openPack } from "./pack_entry";
 import { planner } from "./store";
 
 interface RouteFormat {
@@ -73,7 +74,7 @@ function jrcSaves(): Record<string, number> {
   }
 }
 
-function advanceJrcSaves(key: string): void {
+export function advanceJrcSaves(key: string): void {
   const saves = jrcSaves();
   saves[key] = ((saves[key] ?? 0) + 1) % 35;
   try {
@@ -88,7 +89,7 @@ function todayUtc(): string {
 }
 
 // The export arguments of the displayed route, or none before a voyage is planned.
-function exportArgs(): Record<string, unknown> | null {
+export function exportArgs(): Record<string, unknown> | null {
   const d = current().displayed;
   if (!d || d.stops.length < 2) return null;
   const s = planner();
@@ -186,6 +187,22 @@ export function buildExportMenu(app: App, card: HTMLElement): void {
   const zoneLine = el("p", { class: "hs-export-zones", id: "exportZones", role: "note" });
   menu.append(zoneLine);
   const items: HTMLButtonElement[] = [];
+  // The passage pack first: the whole set for the ECDIS stick in one zip.
+  const packTexts = call<{ menuLabel: string; menuSub: string }>("packTexts");
+  const packItem = el(
+    "button",
+    { type: "button", role: "menuitem", class: "hs-export-item", id: "packItem" },
+    el("span", { class: "hs-export-label" }, packTexts.menuLabel),
+    el("span", { class: "hs-export-badge" }, ".zip"),
+    el("span", { class: "hs-export-sub" }, packTexts.menuSub),
+    el("span", { class: "hs-export-mark" }, ""),
+  );
+  packItem.addEventListener("click", () => {
+    close(false);
+    openPack();
+  });
+  items.push(packItem);
+  menu.append(packItem);
   // Groups in menu order, each with its formats in catalogue order (the catalogue itself keeps
   // the order import tries them in, which mixes groups).
   const groups = [...T().groups, ...formats.map((f) => f.group).filter((g) => !T().groups.includes(g))];
