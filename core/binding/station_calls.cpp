@@ -29,6 +29,7 @@
 #include <unordered_map>
 
 #include "binding/json_args.hpp"
+#include "geo/coord_text.hpp"
 #include "services/navareas.hpp"
 #include "services/radio_stations.hpp"
 #include "settings/layer_groups.hpp"
