@@ -106,7 +106,7 @@ TEST(DscRate, RateColourAndWords) {
     const char* words;
   };
   const Case cases[] = {
-      {dsc(80, 20), 0.25, "#ee7a26", "Sometimes answers"},  // between red (0.10) and amber (0.35)
+      {dsc(80, 20), 0.25, "#ef7c25", "Sometimes answers"},  // 60 % of the way from red (0.10) to amber (0.35)
       {dsc(50, 0), 0.0, "#e5484d", "Rarely answered"},
       {dsc(10, 7), 0.7, "#1faa5f", "Usually answers"},
       {dsc(100, 35), 0.35, "#f59e0b", "Often answers"},
@@ -118,7 +118,9 @@ TEST(DscRate, RateColourAndWords) {
     SCOPED_TRACE(c.words);
     const auto rate = answerRate(c.s);
     ASSERT_EQ(rate.has_value(), c.rate.has_value());
-    if (rate) EXPECT_NEAR(*rate, *c.rate, 1e-12);
+    if (rate) {
+      EXPECT_NEAR(*rate, *c.rate, 1e-12);
+    }
     EXPECT_EQ(rateColour(rate), c.colour);
     EXPECT_EQ(rateWords(c.s), c.words);
   }
