@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
@@ -260,8 +261,11 @@ std::string writeNavareasJson(const json& navareas, int decimals) {
 // ---- Countries ----
 
 std::string writeCountriesJson(const json& countries, const json& isoCodes, int decimals) {
-  std::map<std::string, std::string> isoName;
-  for (const json& e : isoCodes.at("3166-1")) isoName[e.at("alpha_2").get<std::string>()] = e.value("name", "");
+  std::map<std::string, std::string> isoName, alpha2;
+  for (const json& e : isoCodes.at("3166-1")) {
+    isoName[e.at("alpha_2").get<std::string>()] = e.value("name", "");
+    alpha2[e.value("alpha_3", "")] = e.at("alpha_2").get<std::string>();
+  }
   struct Country {
     std::vector<std::vector<Ring>> polys;
   };
@@ -293,18 +297,35 @@ std::string writeCountriesJson(const json& countries, const json& isoCodes, int 
           else if (s.first != index) s.shared = true;
         }
     list.push_back(std::move(c));
-    std::string code = p.value("ISO_A2_EH", "");
-    if (code.size() != 2) code = p.value("ISO_A2", "");
+    // The ISO code: ISO_A2, else the alpha-2 code of ADM0_A3 (Natural Earth writes "-99" for a
+    // few countries, France and Norway among them).
+    std::string code = p.value("ISO_A2", "");
+    if (code.size() != 2) {
+      auto it = alpha2.find(p.value("ADM0_A3", ""));
+      code = it == alpha2.end() ? std::string() : it->second;
+    }
     std::string name = p.value("NAME", "");
     if (auto it = isoName.find(code); code.size() == 2 && it != isoName.end() && !it->second.empty()) name = it->second;
-    if (!p.contains("LABEL_X") || !p.contains("LABEL_Y") || name.empty()) continue;
+    // The label point: Natural Earth's where the file has one, else the centroid of the largest
+    // ring (its first vertex when the centroid falls outside it).
+    std::optional<std::pair<double, double>> at;
+    if (p.contains("LABEL_X") && p["LABEL_X"].is_number() && p.contains("LABEL_Y") && p["LABEL_Y"].is_number())
+      at = std::pair{p["LABEL_X"].get<double>(), p["LABEL_Y"].get<double>()};
+    const Ring* largest = nullptr;
+    for (const auto& poly : list.back().polys)
+      if (!poly.empty() && (!largest || std::abs(ringArea(poly.front())) > std::abs(ringArea(*largest)))) largest = &poly.front();
+    if (!at && largest) {
+      at = ringCentroid(*largest);
+      if (!inRing(*largest, at->first, at->second)) at = largest->front();
+    }
+    if (!at || name.empty()) continue;
     if (!labels.empty()) labels += ',';
     labels += "{\"n\":";
     appendJsonString(labels, name);
     labels += ",\"lon\":";
-    appendFixed(labels, p.at("LABEL_X").get<double>(), 3);
+    appendFixed(labels, at->first, 3);
     labels += ",\"lat\":";
-    appendFixed(labels, p.at("LABEL_Y").get<double>(), 3);
+    appendFixed(labels, at->second, 3);
     labels += ",\"r\":" + std::to_string(p.value("LABELRANK", 9)) + "}";
   }
   // Borders: runs of segments that two countries share, written once (by the first country).

@@ -18,6 +18,22 @@ TEST(ReferenceLayers, TouchingAreasGetDifferentColours) {
   EXPECT_EQ(areaColours(v, 0.01), (std::vector<int>{0, 1, 0}));
 }
 
+TEST(ReferenceLayers, CountriesShareBordersOnceAndTakeIsoNames) {
+  // Two squares side by side sharing the edge x = 1; the first has no usable ISO_A2.
+  const json ne = json::parse(R"({"features":[
+    {"properties":{"NAME":"France","ISO_A2":"-99","ADM0_A3":"FRA","LABELRANK":2.0},
+     "geometry":{"type":"Polygon","coordinates":[[[0,0],[1,0],[1,1],[0,1],[0,0]]]}},
+    {"properties":{"NAME":"Nld","ISO_A2":"NL","ADM0_A3":"NLD","LABELRANK":5.0,"LABEL_X":1.7,"LABEL_Y":0.4},
+     "geometry":{"type":"Polygon","coordinates":[[[1,0],[2,0],[2,1],[1,1],[1,0]]]}}]})");
+  const json iso = json::parse(R"({"3166-1":[{"alpha_2":"FR","alpha_3":"FRA","name":"France"},
+    {"alpha_2":"NL","alpha_3":"NLD","name":"Netherlands"}]})");
+  const json doc = json::parse(writeCountriesJson(ne, iso, 3));
+  EXPECT_EQ(doc["borders"], json::parse("[[[1,0],[1,1]]]"));
+  ASSERT_EQ(doc["labels"].size(), 2u);
+  EXPECT_EQ(doc["labels"][0], json::parse(R"({"n":"France","lon":0.5,"lat":0.5,"r":2})"));
+  EXPECT_EQ(doc["labels"][1], json::parse(R"({"n":"Netherlands","lon":1.7,"lat":0.4,"r":5})"));
+}
+
 TEST(ReferenceLayers, PilotPlacesFromOsmTags) {
   const json osm = json::parse(R"({"features":[
     {"properties":{"osm_id":"2076573673","other_tags":"\"seamark:name\"=>\"Port Said Harbour\",\"seamark:type\"=>\"pilot_boarding\""},

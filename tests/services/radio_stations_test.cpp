@@ -141,7 +141,7 @@ TEST(StationsOnRoute, InReachInRouteOrder) {
   list.stations = {station(2, 15, {service(518, "B")}, "East"),       // 120 nm off, reach 150: in
                    station(-2, 5, {service(518, "A")}, "West"),       // 120 nm off: in, met first
                    station(4, 10, {service(518, "C")}, "Far"),        // 240 nm off: out
-                   station(3, 10, {service(490, "D", 200)}, "Local")};  // no status: reach 150, 180 nm: out
+                   station(3, 10, {service(490, "D", 200, "")}, "Local")};  // no status: reach 150, 180 nm: out
   const std::vector<geo::LonLat> route{{0, 0}, {10, 0}, {20, 0}};
   const auto on = navtexOnRoute(list, route, NavtexBand::Both);
   ASSERT_EQ(on.size(), 2u);
