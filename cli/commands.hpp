@@ -21,6 +21,7 @@ int formatsCommand(Args args);
 int clockCommand(Args args);
 int loadlineCommand(Args args);
 int zonesCommand(Args args);
+int stationsCommand(Args args);
 int editCheckCommand(Args args);
 int importCommand(Args args);
 int tableCommand(Args args);

@@ -45,6 +45,8 @@ constexpr Command kCommands[] = {
      korvanta::cli::loadlineCommand},
     {"zones", "zones FROM TO [VIA...]    risk and environmental zones on the route, with the distance inside",
      korvanta::cli::zonesCommand},
+    {"stations", "stations FROM TO [VIA...] NAVAREAs in route order, the departure's pilot boarding places, NAVTEX and DSC stations in reach [--band intl|local|both] [--dsc-range NM]",
+     korvanta::cli::stationsCommand},
     {"report", "report FROM TO [VIA...]   write the voyage's passage plan as PDF and/or Word [--etd ISO8601] [--speed KN] [--pdf FILE] [--docx FILE]",
      korvanta::cli::reportCommand},
     {"warnings-report", "warnings-report [FROM TO [VIA...]] --feed FILE  the NAVAREA warnings report (route, --area N or --areas N,N) as PDF and/or Word [--corridor NM] [--ended] [--now ISO8601] [--pdf FILE] [--docx FILE]",

@@ -120,6 +120,7 @@
 #include "binding/pack_calls.hpp"
 #include "binding/report_calls.hpp"
 #include "binding/risk_zone_calls.hpp"
+#include "binding/station_calls.hpp"
 #include "binding/zone_calls.hpp"
 #include "engine/graph_loader.hpp"
 #include "engine/land_check.hpp"
@@ -1035,6 +1036,7 @@ std::string loadData(std::string_view kind, std::string_view bytes) {
     if (std::optional<json> zones = loadZoneData(kind, bytes)) return zones->dump();
     if (std::optional<json> zones = loadRiskZoneData(kind, bytes)) return zones->dump();
     if (std::optional<json> report = loadReportData(kind, bytes)) return report->dump();
+    if (std::optional<json> stations = loadStationData(kind, bytes)) return stations->dump();
     // A reader's sentence may quote damaged input: bytes that are not UTF-8 become U+FFFD.
     return engineSession().load(kind, bytes).dump(-1, ' ', false, json::error_handler_t::replace);
   } catch (const std::exception& e) {

@@ -24,8 +24,9 @@ foreach(asset ${assets})
   endif()
   file(COPY ${DATA_ROOT}/data/${asset} DESTINATION ${STAGING}/data)
 endforeach()
-# The zone layers' files: a page without them shows those layers empty.
-foreach(asset timezones.json loadline.json zones.json)
+# The zone layers' and reference layers' files: a page without them shows those layers empty.
+foreach(asset timezones.json loadline.json zones.json navareas.json countries.json pilots.json facilities.json
+              navtex.json dsc.json)
   if(EXISTS ${DATA_ROOT}/data/${asset})
     file(COPY ${DATA_ROOT}/data/${asset} DESTINATION ${STAGING}/data)
   endif()

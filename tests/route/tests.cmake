@@ -171,6 +171,21 @@ if((KORVANTA_DATA AND KORVANTA_DATA_ROOT STREQUAL CMAKE_BINARY_DIR) OR
   korvanta_route_check(zones_rotterdam_singapore
     "-DCMD=zones|NLRTM|SGSIN${route_data}${route_mask}${risk_zones}" -DEXPECT_RC=0
     "-DEXPECT_OUT=eca           North Sea SOx+NOx ECA|eca           Mediterranean ECA|special-area  Red Sea area|special-area  Gulf of Aden area|war-risk      Gulf / Arabian Sea / S. Red Sea war-risk|hra           Somali Basin / Gulf of Aden (former HRA)|Security: Your route crosses 3 security areas, including the |Environment: Your route crosses 6 environmental areas and runs |inside Emission Control Areas — about ")
+  # NAVAREAs, the departure's pilot boarding places and the radio stations along the route.
+  set(station_data "|--navareas|${KORVANTA_DATA_ROOT}/data/navareas.json|--navtex|${KORVANTA_DATA_ROOT}/data/navtex.json")
+  set(station_data "${station_data}|--dsc|${KORVANTA_DATA_ROOT}/data/dsc.json|--facilities|${KORVANTA_DATA_ROOT}/data/facilities.json")
+  korvanta_route_check(stations_rotterdam_singapore
+    "-DCMD=stations|NLRTM|SGSIN${route_data}${route_mask}${station_data}" -DEXPECT_RC=0
+    "-DEXPECT_OUT=NAVAREAs in route order: I, II, III, IX, VIII, XI|Pilot boarding places at Rotterdam: none in the shipped list|  Netherlands Coast Guard (NL, NAVAREA I)|    518 kHz · international  B1 P  0230 0630 1030 1430 1830 2230 UTC|  Singapore (SG, NAVAREA XI)|DSC coast stations within 150 nm of the route")
+  korvanta_route_check(stations_port_said_lists_its_pilot_boarding_places
+    "-DCMD=stations|EGPSD|GRPIR${route_data}${route_mask}${station_data}" -DEXPECT_RC=0
+    "-DEXPECT_OUT=NAVAREAs in route order: III|Pilot boarding places at Bur Sa'id:|  Port Said Harbour  31° 21.3′ N 032° 21.0′ E")
+  korvanta_route_check(stations_bad_band_exits_2
+    "-DCMD=stations|NLRTM|SGSIN${route_data}${station_data}|--band|hf" -DEXPECT_RC=2
+    "-DEXPECT_ERR=korvanta stations: --band takes intl, local or both, not ")
+  korvanta_route_check(stations_unreadable_list_exits_1
+    "-DCMD=stations|NLRTM|SGSIN${route_data}${station_data}|--navtex|${CMAKE_BINARY_DIR}/no-such-navtex.json" -DEXPECT_RC=1
+    "-DEXPECT_ERR=no-such-navtex.json could not be read")
   korvanta_route_check(zones_unreadable_table_exits_1
     "-DCMD=zones|NLRTM|SGSIN${route_data}|--zones|${CMAKE_BINARY_DIR}/no-such-zones.json" -DEXPECT_RC=1
     "-DEXPECT_ERR=korvanta zones: the zone table could not be read (cannot read ")

@@ -45,7 +45,7 @@ export interface CoreFunctions {
 // Data the core reads from bytes: the data sets, the sea mask, the coastline.
 // The report fonts ("reportFont:<file>") and the report map's coastline as well.
 export type DataKind =
-  | "graph" | "ports" | "seamask" | "land" | "facilities" | "routeing" | "loadline" | "zones"
+  | "graph" | "ports" | "seamask" | "land" | "facilities" | "routeing" | "loadline" | "zones" | "navtex" | "dsc" | "navareas"
   | "reportCoast" | `reportFont:${string}`;
 
 export interface Core {
