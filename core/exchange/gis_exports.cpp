@@ -52,7 +52,8 @@ constexpr std::array<ChartFormat, 13> kFormats{{
      "Every zone, lossless: facts, credits, limits and the full outline"},
 }};
 
-constexpr std::string_view kProducer = "Korvanta - https://korvanta.app";
+// The program names itself alone, as its reports do: it has no web address of its own to give.
+constexpr std::string_view kProducer = "Korvanta";
 
 // ---------------------------------------------------------------- small helpers
 
