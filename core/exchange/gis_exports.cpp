@@ -602,7 +602,12 @@ std::string fileBaseOf(std::string_view name) { return cleanFileBase(name, "Korv
 
 std::string kmlCoords(const std::vector<geo::LonLat>& pts) {
   std::string s;
-  for (const auto& p : pts) s += (s.empty() ? "" : " ") + r6(p.lon) + "," + r6(p.lat);
+  for (const auto& p : pts) {
+    if (!s.empty()) s += ' ';
+    s += r6(p.lon);
+    s += ',';
+    s += r6(p.lat);
+  }
   return s;
 }
 
@@ -1064,7 +1069,8 @@ ChartFile warningsCsv(const WarningsExport& in) {
       if (f.kind == 'l' || f.kind == 'a') {
         double sx = 0, sy = 0;
         for (const auto& p : f.coords) sx += geo::nearestLon(p.lon, f.coords.front().lon), sy += p.lat;
-        rep = {geo::wrapLon(sx / f.coords.size()), sy / f.coords.size()};
+        const auto count = static_cast<double>(f.coords.size());
+        rep = {geo::wrapLon(sx / count), sy / count};
       }
       lat = fmt::format("{:.6f}", rep.lat), lon = fmt::format("{:.6f}", rep.lon);
       std::vector<std::string> geoms;

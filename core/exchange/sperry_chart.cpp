@@ -310,8 +310,11 @@ ChartFile writeSperryUpdate(const std::vector<UserChartObject>& objects, std::st
         if (lon >= 180) lon = 179.999999;
         if (lon <= -180) lon = -179.999999;
         latMin = std::min(latMin, p.lat), latMax = std::max(latMax, p.lat), lonMin = std::min(lonMin, lon), lonMax = std::max(lonMax, lon);
-        vertices += (vertices.empty() ? "" : ",") + sperryNumber(rad(p.lat)) + "," + sperryNumber(rad(lon));
-        altitudes += (altitudes.empty() ? "" : ",") + std::string("0");
+        if (!vertices.empty()) vertices += ',';
+        vertices += sperryNumber(rad(p.lat));
+        vertices += ',';
+        vertices += sperryNumber(rad(lon));
+        altitudes += altitudes.empty() ? "0" : ",0";
       }
       const bool point = o.kind == "point";
       const std::vector<std::pair<std::string_view, std::string>> fields{

@@ -146,7 +146,9 @@ double number(const std::string& s) {
 
 // The value of one key of OSM's hstore text ("k"=>"v","k2"=>"v2").
 std::string hstoreValue(std::string_view tags, std::string_view key) {
-  const std::string needle = "\"" + std::string(key) + "\"=>\"";
+  std::string needle = "\"";
+  needle += key;
+  needle += "\"=>\"";
   const auto at = tags.find(needle);
   if (at == std::string_view::npos) return {};
   std::string out;

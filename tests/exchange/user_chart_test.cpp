@@ -521,7 +521,9 @@ TEST(GisExports, OgrinfoReadsEveryWarningsFile) {
     const std::string info = output("ogrinfo -ro -so '" + file.string() + "' '" + c.layer + "' 2>&1");
     SCOPED_TRACE(std::string(c.format) + " " + c.layer + "\n" + info);
     EXPECT_NE(info.find("Feature Count: " + std::to_string(c.features)), std::string::npos);
-    if (*c.geometry) EXPECT_NE(info.find(std::string("Geometry: ") + c.geometry), std::string::npos);
+    if (*c.geometry) {
+      EXPECT_NE(info.find(std::string("Geometry: ") + c.geometry), std::string::npos);
+    }
     for (const char* field : c.fields) EXPECT_NE(info.find(field), std::string::npos) << field;
   }
   const ChartExport counts = exportWarnings("geojson", in);
