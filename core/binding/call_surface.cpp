@@ -155,8 +155,7 @@ std::string call(std::string_view requestJson) {
     // The printed reports' fonts (report_calls.hpp).
     if (std::optional<json> answer = reportAnswer(fn, request)) return answer->dump();
     // The engine session's functions (routing, ports) answer for themselves.
-    if (std::optional<json> answer = engineSession().answer(fn, request))
-      return answer->dump(-1, ' ', false, json::error_handler_t::replace);
+    if (std::optional<std::string> answer = engineSession().answerText(fn, request)) return std::move(*answer);
   } catch (const std::exception& e) {
     return json{{"error", fn + ": " + e.what()}}.dump();
   }

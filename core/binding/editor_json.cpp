@@ -1,7 +1,11 @@
 #include "binding/editor_json.hpp"
 
+#include <cmath>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "binding/json_args.hpp"
 #include "engine/passage_avoidance.hpp"
@@ -122,6 +126,96 @@ json routeJson(const engine::ComputedRoute& r, std::span<const engine::Chokepoin
   if (r.totalHours) j["totalHours"] = *r.totalHours;
   j["families"] = engine::familiesOf(r.passages, families);
   return j;
+}
+
+namespace {
+
+// JSON text pieces: numbers in their shortest form that reads back to the same double (null for
+// what JSON cannot hold, as the document writer does), texts quoted and escaped.
+struct JsonText {
+  std::string out;
+  void number(double v) {
+    if (!std::isfinite(v)) {
+      out += "null";
+      return;
+    }
+    fmt::format_to(std::back_inserter(out), "{}", v);
+  }
+  void text(const std::string& s) { out += json(s).dump(-1, ' ', false, json::error_handler_t::replace); }
+  void key(const char* k) {
+    if (out.back() != '{') out += ',';
+    out += '"';
+    out += k;
+    out += "\":";
+  }
+  void numbers(const std::vector<double>& v) {
+    out += '[';
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (i) out += ',';
+      number(v[i]);
+    }
+    out += ']';
+  }
+  template <typename P>
+  void pairs(const std::vector<P>& pts, double P::*first, double P::*second) {
+    out += '[';
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      out += i ? ",[" : "[";
+      number(pts[i].*first);
+      out += ',';
+      number(pts[i].*second);
+      out += ']';
+    }
+    out += ']';
+  }
+  void texts(const std::vector<std::string>& v) {
+    out += '[';
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (i) out += ',';
+      text(v[i]);
+    }
+    out += ']';
+  }
+};
+
+}  // namespace
+
+std::string routeText(const engine::ComputedRoute& r, std::span<const engine::ChokepointFamily> families) {
+  // The keys in the document writer's (sorted) order.
+  JsonText t;
+  t.out.reserve(64 + 44 * (r.coords.size() + r.wpts.size()));
+  t.out += '{';
+  t.key("coords");
+  t.pairs(r.coords, &geo::LonLat::lon, &geo::LonLat::lat);
+  t.key("families");
+  t.texts(engine::familiesOf(r.passages, families));
+  if (r.legHours) {
+    t.key("legHours");
+    t.numbers(*r.legHours);
+  }
+  t.key("legNm");
+  t.numbers(r.legNm);
+  t.key("legPassages");
+  t.out += '[';
+  for (std::size_t i = 0; i < r.legPassages.size(); ++i) {
+    if (i) t.out += ',';
+    t.texts(r.legPassages[i]);
+  }
+  t.out += ']';
+  t.key("legPts");
+  t.pairs(r.legPts, &geo::LonLat::lon, &geo::LonLat::lat);
+  t.key("passages");
+  t.texts(r.passages);
+  if (r.totalHours) {
+    t.key("totalHours");
+    t.number(*r.totalHours);
+  }
+  t.key("totalNm");
+  t.number(r.totalNm);
+  t.key("wpts");
+  t.pairs(r.wpts, &geo::LatLon::lat, &geo::LatLon::lon);
+  t.out += '}';
+  return std::move(t.out);
 }
 
 settings::Settings settingsArg(const json& args) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <span>
+#include <string>
 #include <vector>
 
 #include "editor/edit_waypoint.hpp"
@@ -34,5 +35,8 @@ settings::Settings settingsArg(const nlohmann::json& args);
 nlohmann::json lonLats(const std::vector<geo::LonLat>& pts);
 // A computed route as the page takes it (the families of its passages from `families`).
 nlohmann::json routeJson(const engine::ComputedRoute& r, std::span<const engine::ChokepointFamily> families = {});
+// The same route written straight to JSON text, as routeJson(r, families).dump() reads: for
+// the planner's busiest answer, without building the document first.
+std::string routeText(const engine::ComputedRoute& r, std::span<const engine::ChokepointFamily> families = {});
 
 }  // namespace korvanta::binding

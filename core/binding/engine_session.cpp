@@ -367,7 +367,7 @@ struct Function {
   json (*run)(State&, const json&);
 };
 
-json voyageFn(State& s, const json& a) {
+engine::VoyageAnswer runVoyage(State& s, const json& a) {
   engine::VoyageQuery q;
   q.stops = stopList(a);
   q.blocked = blockedList(a, *s.graph);
@@ -376,7 +376,11 @@ json voyageFn(State& s, const json& a) {
   q.speedKn = numberOr(a, "speedKn", 0);
   if (!(q.speedKn >= 0 && std::isfinite(q.speedKn))) throw std::invalid_argument("speedKn must be 0 or more");
   if (field(a, "month") != nullptr) q.month = text(a, "month");
-  engine::VoyageAnswer answer = s.router->voyage(q);
+  return s.router->voyage(q);
+}
+
+json voyageFn(State& s, const json& a) {
+  const engine::VoyageAnswer answer = runVoyage(s, a);
   if (!answer.error.empty()) return errorAnswer(answer.error);
   return answer.route ? routeJson(*answer.route, s.families) : json(nullptr);
 }
@@ -1024,6 +1028,23 @@ std::optional<json> EngineSession::answer(std::string_view fn, const json& args)
   } catch (const std::exception& e) {
     return errorAnswer(std::string(fn) + ": " + e.what());
   }
+}
+
+std::optional<std::string> EngineSession::answerText(std::string_view fn, const json& args) {
+  // The planner asks for voyages most, and their answers are the longest: written straight to
+  // text, with the same content as the document.
+  if (fn == "voyage" && s_->router && args.is_object()) {
+    try {
+      const engine::VoyageAnswer answer = runVoyage(*s_, args);
+      if (!answer.error.empty()) return errorAnswer(answer.error).dump(-1, ' ', false, json::error_handler_t::replace);
+      return answer.route ? routeText(*answer.route, s_->families) : std::string("null");
+    } catch (const std::exception& e) {
+      return errorAnswer(std::string(fn) + ": " + e.what()).dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+  }
+  std::optional<json> answer = this->answer(fn, args);
+  if (!answer) return std::nullopt;
+  return answer->dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 EngineSession& engineSession() {

@@ -56,6 +56,9 @@ class EngineSession {
   // The answer of one session function, or none when `fn` is not one of them. Never throws:
   // malformed arguments become an error answer.
   std::optional<nlohmann::json> answer(std::string_view fn, const nlohmann::json& args);
+  // The same answer as JSON text (what answer(…)->dump() gives, bytes that are not UTF-8
+  // replaced), with the busiest answers written without building a document.
+  std::optional<std::string> answerText(std::string_view fn, const nlohmann::json& args);
 
   bool ready() const;
   bool hasPorts() const;

@@ -307,9 +307,21 @@ double ContractionHierarchy::query(std::span<const NodeJoin> sources, std::span<
       best = sy.cost + oy.cost;
       meet = y;
     }
+    const double base = sy.cost;
+    // Stall on demand: when a higher node this search has reached comes down to y for less,
+    // y's key is not its distance, and no shortest way goes on from it in this direction.
+    {
+      const std::vector<std::int32_t>& offs = forward ? downOff_ : upOff_;
+      const QueryArc* const list = forward ? down_.data() : up_.data();
+      for (std::int32_t i = offs[static_cast<std::size_t>(y)], end = offs[static_cast<std::size_t>(y) + 1]; i < end; ++i) {
+        const QueryArc& a = list[i];
+        if ((a.passages & closed) != 0) continue;
+        const QueryScratch& sx = sc[static_cast<std::size_t>(a.node)];
+        if (sx.stamp == g && sx.cost + a.w < base) return;
+      }
+    }
     const std::vector<std::int32_t>& offs = forward ? upOff_ : downOff_;
     const QueryArc* const list = forward ? up_.data() : down_.data();
-    const double base = sy.cost;
     for (std::int32_t i = offs[static_cast<std::size_t>(y)], end = offs[static_cast<std::size_t>(y) + 1]; i < end; ++i) {
       const QueryArc& a = list[i];
       if ((a.passages & closed) != 0) continue;

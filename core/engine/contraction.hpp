@@ -14,7 +14,8 @@
 //
 // Query. A forward search from the sources over arcs up the ranks, and a backward search from
 // the targets over arcs down the ranks; every shortest way goes up to its highest node and then
-// down, so the best meeting of the two is the distance. A
+// down, so the best meeting of the two is the distance. A node that a higher node already
+// reached by the same search comes down to for less is stalled (its arcs are not followed). A
 // direction stops once its smallest key is no better than the best meeting. The path found is
 // unpacked into graph nodes, and its length is summed again along the graph's half-edges in
 // sailing order, so it equals, to the last bit, what a search of the graph finds on that path.

@@ -150,6 +150,30 @@ TEST(EngineSession, VoyageNmAndExtraAgreeOnTheCanalGraph) {
             json({{"error", "currents 03 are not loaded (have none)"}}));
 }
 
+// Voyages are written to text without a document: the text reads back as the document, to the
+// last bit of every number, for routes, no route, and a refusal.
+TEST(EngineSession, VoyageTextReadsBackAsTheDocument) {
+  EngineSession session;
+  ASSERT_FALSE(session.loadGraph(kCanalGraph).contains("error"));
+  const json stops = json::array({stop("A", 0, 0, "a"), stop("D", 0, 0.3, "d")});
+  const std::vector<json> requests = {
+      {{"stops", stops}, {"withHours", true}, {"speedKn", 10}},
+      {{"stops", stops}, {"withHours", true}, {"speedKn", 3}},  // hours that are not round
+      {{"stops", stops}, {"blocked", {"Suez Canal"}}},
+      {{"stops", json::array({stop("A", 0.0123456789, -0.0000001, "a"), stop("C", 0, 0.2, "c"), stop("D", 0, 0.3, "d")})}},
+      {{"stops", json::array({stop("A", 0, 0, "a")})}},
+      {{"stops", stops}, {"withHours", true}, {"speedKn", 12}, {"month", "03"}},
+      {{"stops", "none"}},
+  };
+  for (const json& r : requests) {
+    const std::optional<std::string> text = session.answerText("voyage", r);
+    ASSERT_TRUE(text) << r;
+    EXPECT_EQ(json::parse(*text), ask(session, "voyage", r)) << r;
+  }
+  EXPECT_EQ(session.answerText("engineInfo", json::object()), ask(session, "engineInfo").dump());
+  EXPECT_EQ(session.answerText("notAFunction", json::object()), std::nullopt);
+}
+
 // Route files cross the JSON surface as text, or as Base64 when their bytes are not UTF-8.
 TEST(EngineSession, ExportRouteSendsBinaryFilesAsBase64) {
   EngineSession session;
@@ -381,6 +405,23 @@ TEST_F(ShippedSession, HierarchyStepsEndAndChangeNoVoyage) {
     for (const json& blocked : blockedSets)
       EXPECT_NEAR(callJson("voyage", {{"stops", stops}, {"blocked", blocked}}).value("totalNm", -1.0), before[i++], 1e-9)
           << stops.dump() << " " << blocked.dump();
+}
+
+// Real voyages through the call surface read back exactly as the document writer has them.
+TEST_F(ShippedSession, VoyageTextReadsBackAsTheDocument) {
+  const json ports = json::array({portStop("NLRTM"), portStop("SGSIN"), portStop("USNYC")});
+  const json free = json::array({json{{"id", "wp:1"}, {"lat", 43.2}, {"lon", -31.5}},
+                                 json{{"id", "wp:2"}, {"lat", -8.1}, {"lon", 77.9}}});
+  for (const json& args : {json{{"stops", ports}, {"withHours", true}, {"speedKn", 13.7}},
+                           json{{"stops", free}, {"blocked", {"Suez Canal"}}}}) {
+    json request = args;
+    request["fn"] = "voyage";
+    const json viaText = json::parse(call(request.dump()));
+    const std::optional<json> document = engineSession().answer("voyage", args);
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(viaText.contains("coords")) << viaText.dump().substr(0, 200);
+    EXPECT_EQ(viaText, *document);
+  }
 }
 
 TEST_F(ShippedSession, EngineInfoReportsWhatWasLoaded) {
