@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "binding/json_args.hpp"
@@ -139,7 +140,7 @@ struct JsonText {
       out += "null";
       return;
     }
-    fmt::format_to(std::back_inserter(out), "{}", v);
+    fmt::format_to(std::back_inserter(out), FMT_COMPILE("{}"), v);
   }
   void text(const std::string& s) { out += json(s).dump(-1, ' ', false, json::error_handler_t::replace); }
   void key(const char* k) {

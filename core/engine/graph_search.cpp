@@ -537,10 +537,10 @@ PathCum LaneGraph::pathCum(std::span<const std::string> path, double speedKn) co
   cum.h.reserve(path.size());
   double nm = 0;
   double hours = 0;
+  int a = kNoNode;
   for (std::size_t i = 0; i < path.size(); ++i) {
+    const int b = nodeNumber(path[i]);
     if (i > 0) {
-      const int a = nodeNumber(path[i - 1]);
-      const int b = nodeNumber(path[i]);
       const int h = a == kNoNode || b == kNoNode ? kNoHalfEdge : firstHalfEdge(a, b);
       if (h != kNoHalfEdge) {
         nm += w_[h];
@@ -549,6 +549,7 @@ PathCum LaneGraph::pathCum(std::span<const std::string> path, double speedKn) co
     }
     cum.nm.push_back(nm);
     cum.h.push_back(hours);
+    a = b;
   }
   return cum;
 }

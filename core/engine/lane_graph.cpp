@@ -440,9 +440,10 @@ std::vector<double> LaneGraph::laneEdges(double maxNm) const {
 std::vector<std::string> LaneGraph::passagesOf(std::span<const std::string> path) const {
   std::vector<std::string> out;
   std::int32_t lastAdded = kNoPassage;
+  int b = path.empty() ? kNoNode : nodeNumber(path[0]);
   for (std::size_t i = 1; i < path.size(); ++i) {
-    const int a = nodeNumber(path[i - 1]);
-    const int b = nodeNumber(path[i]);
+    const int a = b;
+    b = nodeNumber(path[i]);
     if (a == kNoNode || b == kNoNode) continue;
     const int h = firstHalfEdge(a, b);
     if (h == kNoHalfEdge) continue;

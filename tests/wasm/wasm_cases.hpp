@@ -29,6 +29,11 @@ inline constexpr const char* kCalls[] = {
     R"({"fn":"distanceText","nm":1234.5,"unit":"km"})",
     R"({"fn":"parseFileCoordinate","text":"33 51.408 S"})",
     R"({"fn":"nope"})",
+    // Numbers in every JSON notation, read the same by both builds' number readers.
+    R"({"fn":"decimalText","value":0.12345678901234567890123e2,"decimals":15})",
+    R"({"fn":"decimalText","value":-4.9406564584124654E-324,"decimals":3})",
+    R"({"fn":"positionText","lat":-0.0,"lon":1799999999999999999e-16,"coords":"dms"})",
+    R"({"fn":"distanceText","nm":1E3,"unit":"km"})",
 };
 
 // Engine session requests, asked once before the lane graph is loaded (the first only) and
