@@ -22,6 +22,7 @@ import { scheduleVersionNotice } from "./net/version_notice";
 import { createPlatform, type Platform } from "./platform";
 import { startPanels } from "./panels";
 import { startPlannerPage } from "./planner";
+import { startToolRail } from "./rail";
 import { applyTheme, loadSettings } from "./settings";
 import { notify } from "./ui/notice";
 import { startVoyages } from "./voyages";
@@ -301,6 +302,7 @@ async function main(): Promise<void> {
   startVoyages(app);
   startLoadLineLayer(app);
   startRiskZones(app);
+  startToolRail(app);
 }
 
 main().catch((e) => {

@@ -62,7 +62,9 @@ function cardContent(card: CardAnswer): HTMLElement {
   );
 }
 
-export function startNavtexLayer(app: App): void {
+// Answers a function that reads the list now when it is not read yet (for the lists along the
+// route); `onLoaded` runs once the list is in.
+export function startNavtexLayer(app: App, onLoaded?: () => void): () => void {
   const map = app.map;
   let state: "none" | "loading" | "loaded" = "none";
   let drawn = "";
@@ -147,6 +149,7 @@ export function startNavtexLayer(app: App): void {
       console.info(`NAVTEX stations: ${String(info.count)}`);
       draw();
       show(layerOn());
+      onLoaded?.();
     } catch (e) {
       console.warn("NAVTEX station data unavailable:", e);
       state = "none";
@@ -169,4 +172,7 @@ export function startNavtexLayer(app: App): void {
       show(on);
     }
   });
+  return () => {
+    if (state === "none") void load();
+  };
 }
