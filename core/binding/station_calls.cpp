@@ -2,7 +2,8 @@
 // |-------------------|------------------------------------------------|---------------------------------------------|
 // | "navtexLayer"     | {band?: "intl"|"local"|"both", light?}         | {stations: [{i, lon, lat, color, live,      |
 // |                   |                                                |  label, name}], rings: [{i, f, coords,      |
-// |                   |                                                |  color}], credits} | null before the load   |
+// |                   |                                                |  color}], credits, summary} | null before  |
+// |                   |                                                |  the load                                   |
 // | "navtexCard"      | {i, band?}                                     | {title, sub, services: [{freq, status,      |
 // |                   |                                                |  facts, times, note}], source, caution}     |
 // |                   |                                                |  | null                                     |
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -169,7 +171,17 @@ json navtexLayer(const json& a) {
       rings.push_back({{"i", i}, {"f", f}, {"r", r}, {"coords", coords}, {"color", colour}});
     }
   }
-  return json{{"stations", stations}, {"rings", rings}, {"credits", services::navtexCredits(*s.navtex)}};
+  // What the layer shows, for the legend: how many stations, and whose ranges are drawn.
+  std::set<std::size_t> ringed;
+  for (const json& r : rings) ringed.insert(r["i"].get<std::size_t>());
+  std::string summary = std::to_string(stations.size()) + " stations on the chart · ";
+  if (ringed.empty()) {
+    summary += "ranges ";
+    summary += services::kNotPublished;
+  } else {
+    summary += "declared ranges drawn for " + std::to_string(ringed.size());
+  }
+  return json{{"stations", stations}, {"rings", rings}, {"credits", services::navtexCredits(*s.navtex)}, {"summary", summary}};
 }
 
 json navtexCard(const json& a) {

@@ -25,6 +25,7 @@ TEST(StationCalls, NavtexLayerAndCard) {
   EXPECT_EQ(layer["rings"][0]["i"], 1);
   EXPECT_EQ(layer["rings"][0]["coords"].size(), 97u);
   EXPECT_EQ(layer["credits"], "NAVTEX stations: List A");
+  EXPECT_EQ(layer["summary"], "2 stations on the chart · declared ranges drawn for 1");
   EXPECT_EQ(ask("navtexLayer", {{"band", "local"}})["stations"].size(), 1u);
 
   const json card = ask("navtexCard", {{"i", 0}});

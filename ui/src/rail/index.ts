@@ -56,7 +56,7 @@ function departure(route: OpenRoute): { port: string; pilots: string[] } | undef
   return { port: stop.portName ?? stop.name, pilots: card.pilots.entries.map((f) => f.name) };
 }
 
-function listPart(id: string, part: ListPart): HTMLElement {
+function listPart(id: string, part: ListPart, onRow?: (i: number) => void): HTMLElement {
   return el(
     "section",
     { class: "rs-part", id, "aria-label": part.heading },
@@ -65,7 +65,11 @@ function listPart(id: string, part: ListPart): HTMLElement {
       ? el(
           "ol",
           { class: "rs-rows" },
-          ...part.rows.map((r) => el("li", {}, el("b", {}, r.title), el("span", { class: "rs-detail" }, r.detail))),
+          ...part.rows.map((r) => {
+            const b = el("button", { type: "button", class: "rs-row" }, el("b", {}, r.title), el("span", { class: "rs-detail" }, r.detail));
+            b.addEventListener("click", () => onRow?.(r.i));
+            return el("li", {}, b);
+          }),
         )
       : null,
     part.text ? el("p", { class: "pn-note" }, part.text) : null,
@@ -97,11 +101,24 @@ function bandButtons(): HTMLElement {
   return box;
 }
 
-async function loadFacilities(app: App): Promise<void> {
+// The port facility table (pilot boarding places): fetched alongside the data sets and handed to
+// the core before the planner and the saved routes start, so that a stored pilot or terminal stop
+// finds its facility again. A table that cannot be read leaves the ports without facilities.
+export async function fetchFacilities(assetUrl: (path: string) => string): Promise<Uint8Array | null> {
   try {
-    const r = await fetch(app.platform.assetUrl("facilities.json"));
+    const r = await fetch(assetUrl("facilities.json"));
     if (!r.ok) throw new Error(`failed to load facilities.json: ${r.status}`);
-    const info = app.core.load("facilities", new Uint8Array(await r.arrayBuffer()));
+    return new Uint8Array(await r.arrayBuffer());
+  } catch (e) {
+    console.warn("port facility data unavailable:", e);
+    return null;
+  }
+}
+
+export function loadFacilities(core: App["core"], bytes: Uint8Array | null): void {
+  if (!bytes) return;
+  try {
+    const info = core.load("facilities", bytes);
     console.info(`port facilities: ${String(info.facilities)} at ${String(info.ports)} ports`);
   } catch (e) {
     console.warn("port facility data unavailable:", e);
@@ -109,7 +126,6 @@ async function loadFacilities(app: App): Promise<void> {
 }
 
 export function startToolRail(app: App): void {
-  void loadFacilities(app);
   const sidebar = document.getElementById("sidebar");
   if (!sidebar) return;
 
@@ -121,9 +137,13 @@ export function startToolRail(app: App): void {
       return;
     }
     const answer = call<StationsAnswer>("stationsOnRoute", { coords: r.computed.coords, band: settings().navtexBand ?? "both", departure: departure(r) });
-    stations.replaceChildren(listPart("routeNavareas", answer.navareas), listPart("routePilot", answer.pilot), listPart("routeNavtex", answer.navtex));
+    stations.replaceChildren(
+      listPart("routeNavareas", answer.navareas),
+      listPart("routePilot", answer.pilot),
+      listPart("routeNavtex", answer.navtex, (i) => navtex.show(i)),
+    );
   };
-  const loadNavtex = startNavtexLayer(app, () => refresh());
+  const navtex = startNavtexLayer(app, () => refresh());
   const loadNavareas = startNavareaLayer(app, () => refresh());
   startCountriesLayer(app);
   pilotLayer = startPilotLayer(app);
@@ -132,13 +152,13 @@ export function startToolRail(app: App): void {
   const groups = new LayerGroups(app.core, { navwarn: false, incidents: false, weather: false });
   groups.onChange(() => refresh());
   const note = (text: string) => el("p", { class: "pn-note" }, text);
-  const warnBody = el("div", { class: "rail-body" }, bandButtons(), stations);
+  const warnBody = el("div", { class: "rail-body" }, bandButtons(), navtex.status, stations);
   const rail = new ToolRail(groups, sidebar, {
     warn: {
       body: warnBody,
       onOpen: () => {
         loadNavareas();
-        loadNavtex();
+        navtex.ensure();
         renderLists();
       },
     },
