@@ -97,9 +97,9 @@ TEST(StationCalls, PilotAndDscCardsSayWhatTheListLacks) {
   for (const char* t : {"A", "B", "C", "D", "E"}) at.push_back({{"text", t}});
   EXPECT_EQ(ask("pilotCredits", {{"attribution", at}, {"uses", {4, 4, 3, 2, 1, 0}}}), "Pilot stations: E; A; D; B and 1 more publications");
 
-  const std::string dsc = R"({"generated":"2026-12-14","attribution":[{"text":"Crowd list"}],"credits":[0],"stations":[
+  const std::string dsc = R"j({"generated":"2026-12-14","attribution":[{"text":"Crowd list"}],"credits":[0],"stations":[
     {"n":"Horta (MRCC Delgada)","c":"PT","m":"002040200","la":38.6,"lo":-28.5,"pq":"crowd"},
-    {"n":"Measured","c":"GB","m":"002320001","la":50,"lo":-1,"pq":"imo","k":80,"ok":20,"mf":true}]})";
+    {"n":"Measured","c":"GB","m":"002320001","la":50,"lo":-1,"pq":"imo","k":80,"ok":20,"mf":true}]})j";
   EXPECT_EQ(json::parse(loadData("dsc", dsc))["count"], 2);
   const json layer = ask("dscLayer", json::object());
   EXPECT_EQ(layer["stations"][0]["color"], "#8496ad");
