@@ -289,7 +289,7 @@ json pilotCard(const json& a) {
   const std::string k = text(*st, "k");
   if (k == "circle") {
     if (const auto rd = optionalNumber(*st, "rd")) {
-      std::string v = geo::fixedText(*rd, 1);
+      std::string v = geo::fixedText(*rd, *rd == std::floor(*rd) ? 0 : 1);
       v += " nm radius";
       rows.push_back({{"label", "Boarding area"}, {"value", v}});
     }
@@ -462,7 +462,7 @@ json dscPanel(const json& a) {
     }
     if (st.pb) {
       detail += " · use ";
-      detail += geo::fixedText(*st.pb, 1);
+      detail += geo::fixedText(*st.pb, *st.pb == std::floor(*st.pb) ? 0 : 1);
       detail += " kHz";
     }
     const std::string share = st.automated ? std::string("Preferred") : std::to_string(static_cast<int>(std::lround(r.rate * 100))) + "%";
