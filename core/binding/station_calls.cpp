@@ -504,7 +504,7 @@ json referenceData(const json&) {
   if (s.navtex) items.push_back({{"term", "NAVTEX stations"}, {"value", std::to_string(s.navtex->stations.size())}});
   if (s.dsc) items.push_back({{"term", "DSC coast stations"}, {"value", std::to_string(s.dsc->stations.size())}});
   json credits = json::array();
-  credits.push_back("NAVAREA limits: coarse outlines with few vertices that run over land; for orientation only");
+  credits.push_back("NAVAREA limits: US Coast Guard, coarse outlines (few vertices, running over land); for orientation only");
   if (s.navtex) credits.push_back(services::navtexCredits(*s.navtex));
   return json{{"items", items}, {"credits", credits}};
 }

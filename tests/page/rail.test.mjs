@@ -146,21 +146,21 @@ export default [
       const status = await page.locator("#navtexStatus").innerText();
       t.expect(/^\d+ stations on the chart · ranges not published in the shipped list/.test(status), `NAVTEX status: ${status}`);
 
-      // A row flies to its station and opens the card.
-      await page.locator("#routeNavtex .rs-row").first().click();
+      // A row flies to its station and opens the card (CROSS Corsen: no port within a few pixels).
+      await page.locator("#routeNavtex .rs-row", { hasText: "CROSS Corsen" }).first().click();
       const card = page.locator(".nx-card");
       await card.waitFor({ timeout: 15000 });
-      t.expect((await card.locator(".nx-title").innerText()) === "Netherlands Coast Guard", "card title");
-      t.expect((await card.locator(".nx-sub").innerText()) === "NAVTEX · NL · NAVAREA I", `card subtitle: ${await card.locator(".nx-sub").innerText()}`);
+      t.expect((await card.locator(".nx-title").innerText()) === "CROSS Corsen", "card title");
+      const sub = await card.locator(".nx-sub").innerText();
+      t.expect(sub === "NAVTEX · FR · NAVAREA II", `card subtitle: ${sub}`);
       t.expect((await card.locator(".nx-facts").first().innerText()).includes("Range not published in the shipped list"), "card says the range is not published");
       // A click on the station on the chart (now at the centre) opens the same card.
-      await page.keyboard.press("Escape");
-      await page.locator(".nx-popup .maplibregl-popup-close-button").click().catch(() => {});
-      t.expect((await card.count()) === 0, "card closed");
+      await page.locator(".nx-popup .maplibregl-popup-close-button").click();
+      await card.waitFor({ state: "detached", timeout: 5000 });
       const box = await page.locator("canvas.maplibregl-canvas").boundingBox();
       await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
       await card.waitFor({ timeout: 5000 });
-      t.expect((await card.locator(".nx-title").innerText()) === "Netherlands Coast Guard", "card from the chart");
+      t.expect((await card.locator(".nx-title").innerText()) === "CROSS Corsen", "card from the chart");
     },
   },
   {
