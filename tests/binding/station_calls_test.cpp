@@ -95,7 +95,8 @@ TEST(StationCalls, PilotAndDscCardsSayWhatTheListLacks) {
   // Credits: the four most used attributions, then how many more.
   json at = json::array();
   for (const char* t : {"A", "B", "C", "D", "E"}) at.push_back({{"text", t}});
-  EXPECT_EQ(ask("pilotCredits", {{"attribution", at}, {"uses", {4, 4, 3, 2, 1, 0}}}), "Pilot stations: E; A; D; B and 1 more publications");
+  // Uses: D three times, B and C twice, A once, E never.
+  EXPECT_EQ(ask("pilotCredits", {{"attribution", at}, {"uses", {3, 3, 3, 1, 1, 0, 2, 2}}}), "Pilot stations: D; B; C; A and 1 more publications");
 
   const std::string dsc = R"j({"generated":"2026-12-14","attribution":[{"text":"Crowd list"}],"credits":[0],"stations":[
     {"n":"Horta (MRCC Delgada)","c":"PT","m":"002040200","la":38.6,"lo":-28.5,"pq":"crowd"},
