@@ -35,6 +35,11 @@ install(TARGETS korvanta korvanta-desktop RUNTIME DESTINATION ${KORVANTA_PKG_LIB
 install(FILES ${KORVANTA_DATA_ROOT}/bin/data/graph.enc ${KORVANTA_DATA_ROOT}/bin/data/ports.enc
               ${KORVANTA_DATA_ROOT}/data/seamask.bin ${KORVANTA_DATA_ROOT}/data/land.bin
         DESTINATION ${KORVANTA_PKG_LIBDIR}/data PERMISSIONS ${KORVANTA_PKG_FILE_PERMS})
+# The reference lists `korvanta stations` reads beside the program (the window has its own copies
+# inside the page).
+install(FILES ${KORVANTA_DATA_ROOT}/data/navareas.json ${KORVANTA_DATA_ROOT}/data/navtex.json
+              ${KORVANTA_DATA_ROOT}/data/dsc.json ${KORVANTA_DATA_ROOT}/data/facilities.json
+        DESTINATION ${KORVANTA_PKG_LIBDIR}/data PERMISSIONS ${KORVANTA_PKG_FILE_PERMS})
 install(FILES ${KORVANTA_PKG_STAGE}/korvanta ${KORVANTA_PKG_STAGE}/korvanta-desktop DESTINATION bin)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/korvanta.desktop DESTINATION share/applications
         PERMISSIONS ${KORVANTA_PKG_FILE_PERMS})

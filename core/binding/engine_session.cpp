@@ -353,6 +353,9 @@ json cardJson(const voyage::PortCard& card) {
             {"footer", card.footer},
             {"lines", voyage::portCardLines(card)}};
   if (card.facts.empty()) j["noFacts"] = std::string(voyage::kNoFacts);
+  // Ports without a pilot place in the shipped table say so rather than showing nothing (points
+  // of interest have no pilotage).
+  if (card.pilots.entries.empty() && !card.positionTag) j["noPilots"] = "Pilot boarding place not published in the shipped list.";
   return j;
 }
 

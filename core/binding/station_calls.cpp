@@ -2,13 +2,25 @@
 // |-------------------|------------------------------------------------|---------------------------------------------|
 // | "navtexLayer"     | {band?: "intl"|"local"|"both", light?}         | {stations: [{i, lon, lat, color, live,      |
 // |                   |                                                |  label, name}], rings: [{i, f, coords,      |
-// |                   |                                                |  color}], credits} | null before the load   |
+// |                   |                                                |  color}], credits, summary} | null before  |
+// |                   |                                                |  the load                                   |
 // | "navtexCard"      | {i, band?}                                     | {title, sub, services: [{freq, status,      |
 // |                   |                                                |  facts, times, note}], source, caution}     |
 // |                   |                                                |  | null                                     |
 // | "navareaCard"     | {id}                                           | {title, coordinator} | null                 |
 // | "navareasOnRoute" | {coords: [[lon, lat]]}                         | [{id, coordinator, firstPos}]               |
 // | "navtexOnRoute"   | {coords: [[lon, lat]], band?}                  | [{i, name, nearestNm, reachNm, declared}]   |
+// | "dscLayer"        | {}                                             | {stations: [{i, lon, lat, color, name}],    |
+// |                   |                                                |  credits} | null before the load             |
+// | "dscCard"         | {i}                                            | {title, description, rows: [{label, value}],|
+// |                   |                                                |  test: {words, color}, foot} | null          |
+// | "pilotCard"       | {station: {n?, t, c, k, rd?, la, lo, i?}}      | {title, sub, rows: [{label, value}], foot}  |
+// | "pilotCredits"    | {attribution: [{text}], uses: [a]}             | "Pilot stations: …"                         |
+// | "stationsOnRoute" | {coords, band?, departure: {port, pilots}}     | {navareas, pilot, navtex}: each {heading,   |
+// |                   |                                                |  text?, rows?: [{title, detail}]}           |
+// | "dscPanel"        | {west, south, east, north}                     | {stats: [text], rows: [{i, name, detail,    |
+// |                   |                                                |  share, color}], empty, note} | null        |
+// | "referenceData"   | {}                                             | {items: [{term, value}], credits: [text]}   |
 // | "layerGroups"     | {navwarn?, incidents?, weather?}               | [{id, name, items: [{key, label}], one,     |
 // |                   |                                                |  openAll, firm, dflt}]                      |
 // | "layerGroupSet"   | {services?, on: {g: [keys]}, group, value,     | {g: [keys]}: the item states after the      |
@@ -24,7 +36,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -156,7 +171,17 @@ json navtexLayer(const json& a) {
       rings.push_back({{"i", i}, {"f", f}, {"r", r}, {"coords", coords}, {"color", colour}});
     }
   }
-  return json{{"stations", stations}, {"rings", rings}, {"credits", services::navtexCredits(*s.navtex)}};
+  // What the layer shows, for the legend: how many stations, and whose ranges are drawn.
+  std::set<std::size_t> ringed;
+  for (const json& r : rings) ringed.insert(r["i"].get<std::size_t>());
+  std::string summary = std::to_string(stations.size()) + " stations on the chart · ";
+  if (ringed.empty()) {
+    summary += "ranges ";
+    summary += services::kNotPublished;
+  } else {
+    summary += "declared ranges drawn for " + std::to_string(ringed.size());
+  }
+  return json{{"stations", stations}, {"rings", rings}, {"credits", services::navtexCredits(*s.navtex)}, {"summary", summary}};
 }
 
 json navtexCard(const json& a) {
@@ -187,12 +212,316 @@ json navtexCard(const json& a) {
               {"caution", services::kNavtexCaution}};
 }
 
+
+std::string nmText(double nm) { return geo::distanceText(nm, geo::DistanceUnit::Nm); }
+
+json dscLayer(const json&) {
+  StationState& s = state();
+  if (!s.dsc) return nullptr;
+  json stations = json::array();
+  for (std::size_t i = 0; i < s.dsc->stations.size(); ++i) {
+    const auto& st = s.dsc->stations[i];
+    stations.push_back({{"i", i}, {"lon", st.lo}, {"lat", st.la}, {"color", services::rateColour(services::answerRate(st))},
+                        {"name", services::dscName(st)}});
+  }
+  std::string credits;
+  for (int c : s.dsc->credits)
+    if (c >= 0 && static_cast<std::size_t>(c) < s.dsc->attribution.size()) {
+      credits += credits.empty() ? "DSC coast stations: " : "; ";
+      credits += s.dsc->attribution[static_cast<std::size_t>(c)].text;
+    }
+  return json{{"stations", stations}, {"credits", credits}};
+}
+
+json dscCard(const json& a) {
+  StationState& s = state();
+  const double i = number(a, "i");
+  if (!s.dsc || i < 0 || i >= static_cast<double>(s.dsc->stations.size())) return nullptr;
+  const services::DscStation& st = s.dsc->stations[static_cast<std::size_t>(i)];
+  json rows = json::array();
+  rows.push_back({{"label", "MMSI"}, {"value", st.m}});
+  std::string watch;
+  if (st.mf) watch += "MF 2187.5 kHz";
+  if (!st.hf.empty()) {
+    if (!watch.empty()) watch += " · ";
+    watch += "HF " + st.hf;
+  }
+  if (!st.w.empty()) {
+    if (!watch.empty()) watch += " · ";
+    watch += "Watch: " + st.w;
+  }
+  rows.push_back({{"label", "DSC Watch"}, {"value", watch.empty() ? std::string("Watch ") + std::string(services::kNotPublished) : watch}});
+  const auto rate = services::answerRate(st);
+  if (st.k && st.ok && *st.k > 0) {
+    std::string observed = std::to_string(static_cast<int>(std::lround(100.0 * *st.ok / *st.k))) + "% · ";
+    observed += std::to_string(*st.ok) + " of " + std::to_string(*st.k) + " calls";
+    rows.push_back({{"label", "Observed response"}, {"value", observed}});
+  } else {
+    rows.push_back({{"label", "Observed response"}, {"value", std::string("Answer rates ") + std::string(services::kNotPublished)}});
+  }
+  std::string foot = st.pq == "imo" ? "Position: IMO GMDSS Master Plan" : "Position: Crowd-sourced station list";
+  return json{{"title", services::dscName(st)},
+              {"description", services::dscDescription(st)},
+              {"rows", rows},
+              {"test", {{"words", services::rateWords(st)}, {"color", services::rateColour(rate)}}},
+              {"foot", foot}};
+}
+
+std::string pilotTypeLabel(std::string_view t) {
+  if (t == "helicopter_boarding") return "Pilot boarding by helicopter";
+  if (t == "reporting_point") return "Pilot reporting point";
+  if (t == "station") return "Pilot station";
+  if (t == "pilot_boat_base") return "Pilot boat base";
+  return "Pilot boarding place";
+}
+
+json pilotCard(const json& a) {
+  const json* st = field(a, "station");
+  if (!st || !st->is_object()) throw std::invalid_argument("station must be a pilot station record");
+  const std::string type = pilotTypeLabel(text(*st, "t"));
+  const std::string name = text(*st, "n");
+  const double la = number(*st, "la"), lo = number(*st, "lo");
+  checkPosition(la, lo, "station");
+  std::string sub = type;
+  if (!text(*st, "c").empty()) sub += " · " + text(*st, "c");
+  json rows = json::array();
+  rows.push_back({{"label", "Position"}, {"value", geo::positionText(la, lo, geo::coordFormatOf(text(a, "coords", "dm")))}});
+  const std::string k = text(*st, "k");
+  if (k == "circle") {
+    if (const auto rd = optionalNumber(*st, "rd")) {
+      std::string v = geo::fixedText(*rd, *rd == std::floor(*rd) ? 0 : 1);
+      v += " nm radius";
+      rows.push_back({{"label", "Boarding area"}, {"value", v}});
+    }
+  } else if (k == "polygon") {
+    rows.push_back({{"label", "Boarding area"}, {"value", "Published boundary"}});
+  }
+  if (!text(*st, "i").empty()) rows.push_back({{"label", "Notes"}, {"value", text(*st, "i")}});
+  return json{{"title", name.empty() ? type : name},
+              {"sub", sub},
+              {"rows", rows},
+              {"foot", json::array({"For planning only.", "Confirm with your ENCs onboard or port authorities"})}};
+}
+
+json pilotCredits(const json& a) {
+  const json* at = field(a, "attribution");
+  const json* uses = field(a, "uses");
+  if (!at || !at->is_array()) return "";
+  std::vector<std::pair<int, std::size_t>> counted;  // (uses, index)
+  for (std::size_t i = 0; i < at->size(); ++i) counted.push_back({0, i});
+  if (uses && uses->is_array())
+    for (const json& u : *uses)
+      if (u.is_number_integer() && u.get<long long>() >= 0 && static_cast<std::size_t>(u.get<long long>()) < counted.size())
+        ++counted[static_cast<std::size_t>(u.get<long long>())].first;
+  std::stable_sort(counted.begin(), counted.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+  std::string out = "Pilot stations: ";
+  std::size_t shown = 0;
+  for (const auto& [n, i] : counted) {
+    if (shown == 4) break;
+    const json& e = (*at)[i];
+    if (!e.is_object() || !e.contains("text") || !e["text"].is_string()) continue;
+    if (shown > 0) out += "; ";
+    out += e["text"].get<std::string>();
+    ++shown;
+  }
+  if (counted.size() > 4) {
+    out += " and ";
+    out += std::to_string(counted.size() - 4);
+    out += " more publications";
+  }
+  return out;
+}
+
+json stationsOnRoute(const json& a) {
+  StationState& s = state();
+  const auto coords = coordsArg(a);
+  json out = json::object();
+  json navareas = {{"heading", "NAVAREAs on the route"}};
+  if (!s.navareas) {
+    navareas["text"] = "Loading the NAVAREA limits…";
+  } else {
+    std::string list;
+    for (const auto& r : services::navareasOnRoute(*s.navareas, coords)) {
+      if (!list.empty()) list += " → ";
+      list += (*s.navareas)[r.area].id;
+    }
+    navareas["text"] = list.empty() ? std::string("The route crosses no NAVAREA of the shipped limits.") : list;
+  }
+  out["navareas"] = navareas;
+  json pilot = {{"heading", "Pilot station at departure"}};
+  const json* dep = field(a, "departure");
+  if (dep && dep->is_object()) {
+    const std::string port = text(*dep, "port");
+    std::string names;
+    if (const json* p = field(*dep, "pilots"); p && p->is_array())
+      for (const json& n : *p)
+        if (n.is_string()) {
+          if (!names.empty()) names += "; ";
+          names += n.get<std::string>();
+        }
+    if (!names.empty()) {
+      pilot["text"] = names;
+    } else {
+      std::string t = "No pilot boarding place for ";
+      t += port.empty() ? std::string("this departure") : port;
+      t += " in the shipped list.";
+      pilot["text"] = t;
+    }
+  } else {
+    pilot["text"] = "The departure is not a port.";
+  }
+  out["pilot"] = pilot;
+  json navtex = {{"heading", "NAVTEX stations along the route"}};
+  if (!s.navtex) {
+    navtex["text"] = "Loading the NAVTEX stations…";
+  } else {
+    json rows = json::array();
+    for (const auto& r : services::navtexOnRoute(*s.navtex, coords, bandArg(a))) {
+      const auto& st = s.navtex->stations[r.station];
+      std::string detail = nmText(r.nearestNm);
+      detail += " off the route · ";
+      if (r.declared) {
+        detail += "range ";
+        detail += nmText(r.reachNm);
+      } else {
+        detail += "range ";
+        detail += services::kNotPublished;
+      }
+      std::string title = st.n;
+      if (!st.na.empty()) {
+        title += " · NAVAREA ";
+        title += st.na;
+      }
+      rows.push_back({{"i", r.station}, {"title", title}, {"detail", detail}});
+    }
+    if (rows.empty()) navtex["text"] = "No NAVTEX station of the shipped list within reach of the route.";
+    else {
+      std::string note = "Within ";
+      note += nmText(services::kDefaultReachNm);
+      note += " of the route where the range is not published.";
+      navtex["text"] = note;
+    }
+    navtex["rows"] = rows;
+  }
+  out["navtex"] = navtex;
+  return out;
+}
+
+// Whether a longitude lies in the view's span, the view compared across world copies.
+bool lonInView(double lon, double west, double east) {
+  if (east - west >= 360) return true;
+  double x = lon;
+  while (x < west) x += 360;
+  while (x > west + 360) x -= 360;
+  return x <= east;
+}
+
+json dscPanel(const json& a) {
+  StationState& s = state();
+  if (!s.dsc) return nullptr;
+  const double west = number(a, "west"), south = number(a, "south"), east = number(a, "east"), north = number(a, "north");
+  int measured = 0;
+  long long calls = 0;
+  for (const auto& st : s.dsc->stations) {
+    if (st.k) {
+      ++measured;
+      calls += *st.k;
+    }
+  }
+  struct Row {
+    std::size_t i;
+    double rate;
+  };
+  std::vector<Row> listed;
+  int inView = 0;
+  for (std::size_t i = 0; i < s.dsc->stations.size(); ++i) {
+    const auto& st = s.dsc->stations[i];
+    if (!(st.automated || (st.k && *st.k >= 1))) continue;
+    if (st.la < south || st.la > north || !lonInView(st.lo, west, east)) continue;
+    ++inView;
+    const double rate = services::answerRate(st).value_or(0);
+    if (rate > 0) listed.push_back({i, rate});
+  }
+  std::stable_sort(listed.begin(), listed.end(), [&](const Row& x, const Row& y) {
+    const auto& p = s.dsc->stations[x.i];
+    const auto& q = s.dsc->stations[y.i];
+    if (p.automated != q.automated) return p.automated;
+    if (x.rate != y.rate) return x.rate > y.rate;
+    return p.k.value_or(0) > q.k.value_or(0);
+  });
+  json rows = json::array();
+  for (const Row& r : listed) {
+    const auto& st = s.dsc->stations[r.i];
+    std::string detail = "MMSI " + st.m + " · ";
+    if (st.automated) {
+      detail += "automated";
+    } else {
+      detail += std::to_string(st.ok.value_or(0));
+      detail += " of ";
+      detail += std::to_string(st.k.value_or(0));
+    }
+    if (st.pb) {
+      detail += " · use ";
+      detail += geo::fixedText(*st.pb, *st.pb == std::floor(*st.pb) ? 0 : 1);
+      detail += " kHz";
+    }
+    const std::string share = st.automated ? std::string("Preferred") : std::to_string(static_cast<int>(std::lround(r.rate * 100))) + "%";
+    rows.push_back({{"i", r.i}, {"name", services::dscName(st)}, {"detail", detail}, {"share", share},
+                    {"color", services::rateColour(r.rate)}});
+  }
+  std::string empty;
+  if (rows.empty()) {
+    if (inView > 0) {
+      empty = "None of the ";
+      empty += std::to_string(inView);
+      empty += " measured stations in view has answered a counted test call.";
+    } else {
+      empty = "No measured station in view.";
+    }
+    empty += " Move or zoom out the chart to see more.";
+  }
+  std::string note = "Share of counted test calls answered within 10 minutes. Listed: every station in view that answered at least one.";
+  if (s.dsc->window) {
+    note += " Measured by " + std::to_string(s.dsc->window->receivers) + " volunteer receivers over ";
+    note += geo::fixedText(s.dsc->window->hours, 0);
+    note += " hours, " + s.dsc->window->from + " – " + s.dsc->window->to + ".";
+  } else {
+    note += " The shipped list carries no measurements: answer rates are ";
+    note += services::kNotPublished;
+    note += ".";
+  }
+  json stats = json::array({std::to_string(s.dsc->stations.size()) + " stations", std::to_string(measured) + " measured",
+                            std::to_string(calls) + " calls counted"});
+  return json{{"stats", stats}, {"rows", rows}, {"empty", empty}, {"note", note}};
+}
+
+json referenceData(const json&) {
+  StationState& s = state();
+  json items = json::array();
+  items.push_back({{"term", "ADMIRALTY coverage"},
+                   {"value", "No open source for the publication coverage areas: the ADPs layer stays empty."}});
+  if (s.navareas) items.push_back({{"term", "NAVAREAs"}, {"value", std::to_string(s.navareas->size()) + " areas (coarse outlines)"}});
+  if (s.navtex) items.push_back({{"term", "NAVTEX stations"}, {"value", std::to_string(s.navtex->stations.size())}});
+  if (s.dsc) items.push_back({{"term", "DSC coast stations"}, {"value", std::to_string(s.dsc->stations.size())}});
+  json credits = json::array();
+  credits.push_back("NAVAREA limits: US Coast Guard, coarse outlines (few vertices, running over land); for orientation only");
+  if (s.navtex) credits.push_back(services::navtexCredits(*s.navtex));
+  return json{{"items", items}, {"credits", credits}};
+}
+
 using Handler = std::function<json(const json&)>;
 
 const std::unordered_map<std::string, Handler>& handlers() {
   static const std::unordered_map<std::string, Handler> table{
       {"navtexLayer", navtexLayer},
       {"navtexCard", navtexCard},
+      {"dscLayer", dscLayer},
+      {"dscCard", dscCard},
+      {"pilotCard", pilotCard},
+      {"pilotCredits", pilotCredits},
+      {"stationsOnRoute", stationsOnRoute},
+      {"referenceData", referenceData},
+      {"dscPanel", dscPanel},
       {"navareaCard",
        [](const json& a) -> json {
          const std::string id = text(a, "id");

@@ -25,6 +25,7 @@ TEST(StationCalls, NavtexLayerAndCard) {
   EXPECT_EQ(layer["rings"][0]["i"], 1);
   EXPECT_EQ(layer["rings"][0]["coords"].size(), 97u);
   EXPECT_EQ(layer["credits"], "NAVTEX stations: List A");
+  EXPECT_EQ(layer["summary"], "2 stations on the chart · declared ranges drawn for 1");
   EXPECT_EQ(ask("navtexLayer", {{"band", "local"}})["stations"].size(), 1u);
 
   const json card = ask("navtexCard", {{"i", 0}});
@@ -78,6 +79,64 @@ TEST(StationCalls, LayerGroupsRoundTrip) {
   EXPECT_EQ(texts["groups"]["env"]["pinTitle"], "Kept on the chart. Click to let Environment go when another tool opens");
   EXPECT_EQ(texts["tools"].size(), 8u);
   EXPECT_EQ(texts["tools"][6]["title"], "DSC coast stations");
+}
+
+TEST(StationCalls, PilotAndDscCardsSayWhatTheListLacks) {
+  // A station without a name is titled by its type; a circle gives its radius.
+  const json card = ask("pilotCard", {{"station", {{"t", "reporting_point"}, {"c", "NL"}, {"k", "circle"}, {"rd", 2},
+                                                   {"la", 52.0}, {"lo", 3.5}, {"i", "Pilotage compulsory"}}}});
+  EXPECT_EQ(card["title"], "Pilot reporting point");
+  EXPECT_EQ(card["sub"], "Pilot reporting point · NL");
+  EXPECT_EQ(card["rows"][0]["label"], "Position");
+  EXPECT_EQ(card["rows"][1], (json{{"label", "Boarding area"}, {"value", "2 nm radius"}}));
+  EXPECT_EQ(card["rows"][2], (json{{"label", "Notes"}, {"value", "Pilotage compulsory"}}));
+  EXPECT_EQ(ask("pilotCard", {{"station", {{"n", "Maas Center"}, {"t", "boarding_place"}, {"k", "point"}, {"la", 52.0}, {"lo", 3.5}}}})["title"],
+            "Maas Center");
+  // Credits: the four most used attributions, then how many more.
+  json at = json::array();
+  for (const char* t : {"A", "B", "C", "D", "E"}) at.push_back({{"text", t}});
+  // Uses: D three times, B and C twice, A once, E never.
+  EXPECT_EQ(ask("pilotCredits", {{"attribution", at}, {"uses", {3, 3, 3, 1, 1, 0, 2, 2}}}), "Pilot stations: D; B; C; A and 1 more publications");
+
+  const std::string dsc = R"j({"generated":"2026-12-14","attribution":[{"text":"Crowd list"}],"credits":[0],"stations":[
+    {"n":"Horta (MRCC Delgada)","c":"PT","m":"002040200","la":38.6,"lo":-28.5,"pq":"crowd"},
+    {"n":"Measured","c":"GB","m":"002320001","la":50,"lo":-1,"pq":"imo","k":80,"ok":20,"mf":true}]})j";
+  EXPECT_EQ(json::parse(loadData("dsc", dsc))["count"], 2);
+  const json layer = ask("dscLayer", json::object());
+  EXPECT_EQ(layer["stations"][0]["color"], "#8496ad");
+  EXPECT_EQ(layer["stations"][0]["name"], "Horta");
+  EXPECT_EQ(layer["credits"], "DSC coast stations: Crowd list");
+  const json horta = ask("dscCard", {{"i", 0}});
+  EXPECT_EQ(horta["description"], "MRCC Delgada");
+  EXPECT_EQ(horta["test"]["words"], "Not measured");
+  EXPECT_EQ(horta["rows"][1]["value"], "Watch not published in the shipped list");
+  EXPECT_EQ(horta["rows"][2]["value"], "Answer rates not published in the shipped list");
+  EXPECT_EQ(horta["foot"], "Position: Crowd-sourced station list");
+  const json measured = ask("dscCard", {{"i", 1}});
+  EXPECT_EQ(measured["test"]["words"], "Sometimes answers");
+  EXPECT_EQ(measured["rows"][1]["value"], "MF 2187.5 kHz");
+  EXPECT_EQ(measured["rows"][2]["value"], "25% · 20 of 80 calls");
+  EXPECT_EQ(measured["foot"], "Position: IMO GMDSS Master Plan");
+  EXPECT_TRUE(ask("dscCard", {{"i", 2}}).is_null());
+  // The answer list: the measured station in view is listed; out of view nothing is.
+  const json panel = ask("dscPanel", {{"west", -10}, {"south", 40}, {"east", 10}, {"north", 60}});
+  EXPECT_EQ(panel["stats"], (json{"2 stations", "1 measured", "80 calls counted"}));
+  ASSERT_EQ(panel["rows"].size(), 1u);
+  EXPECT_EQ(panel["rows"][0]["detail"], "MMSI 002320001 · 20 of 80");
+  EXPECT_EQ(panel["rows"][0]["share"], "25%");
+  EXPECT_EQ(ask("dscPanel", {{"west", 100}, {"south", 0}, {"east", 120}, {"north", 10}})["empty"],
+            "No measured station in view. Move or zoom out the chart to see more.");
+  // Across world copies: a view from 350 to 370 holds longitude -1.
+  EXPECT_EQ(ask("dscPanel", {{"west", 350}, {"south", 40}, {"east", 370}, {"north", 60}})["rows"].size(), 1u);
+}
+
+TEST(StationCalls, StationsOnRouteSayWhenADeparturePortHasNoPilotPlace) {
+  const json coords = json::array({json::array({0, 55}), json::array({0, 45})});
+  const json none = ask("stationsOnRoute", {{"coords", coords}, {"departure", {{"port", "Rotterdam"}, {"pilots", json::array()}}}});
+  EXPECT_EQ(none["pilot"]["heading"], "Pilot station at departure");
+  EXPECT_EQ(none["pilot"]["text"], "No pilot boarding place for Rotterdam in the shipped list.");
+  const json some = ask("stationsOnRoute", {{"coords", coords}, {"departure", {{"port", "X"}, {"pilots", {"X — Pilot boarding place"}}}}});
+  EXPECT_EQ(some["pilot"]["text"], "X — Pilot boarding place");
 }
 
 }  // namespace

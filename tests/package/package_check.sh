@@ -66,7 +66,8 @@ done
 dpkg-deb -c "$deb" | awk '{print $6 ($7 == "->" ? " -> " $8 : "")}' >"$work/files.txt"
 for f in ./usr/lib/korvanta/korvanta-desktop ./usr/lib/korvanta/korvanta \
          ./usr/lib/korvanta/data/graph.enc ./usr/lib/korvanta/data/ports.enc ./usr/lib/korvanta/data/seamask.bin \
-         ./usr/lib/korvanta/data/land.bin \
+         ./usr/lib/korvanta/data/land.bin ./usr/lib/korvanta/data/navareas.json ./usr/lib/korvanta/data/navtex.json \
+         ./usr/lib/korvanta/data/dsc.json ./usr/lib/korvanta/data/facilities.json \
          "./usr/bin/korvanta -> ../lib/korvanta/korvanta" \
          "./usr/bin/korvanta-desktop -> ../lib/korvanta/korvanta-desktop" \
          ./usr/share/applications/korvanta.desktop ./usr/share/icons/hicolor/scalable/apps/korvanta.svg \
@@ -91,6 +92,10 @@ dpkg-deb -x "$deb" "$root"
 grep -q "Rotterdam" "$work/route.txt" && grep -q "Singapore" "$work/route.txt" && grep -Eq "[0-9],?[0-9]* nm" "$work/route.txt" ||
   { cat "$work/route.txt" >&2; fail "the installed route output lacks the ports or the distance"; }
 echo "installed korvanta route NLRTM SGSIN: $(grep -m1 -E ' nm' "$work/route.txt")"
+# The installed reference lists: the stations along Rotterdam → Singapore.
+"$root/usr/bin/korvanta" stations NLRTM SGSIN >"$work/stations.txt" 2>"$work/stations.err" ||
+  { cat "$work/stations.err" >&2; fail "installed korvanta stations NLRTM SGSIN failed"; }
+grep -q "NAVAREA" "$work/stations.txt" || { cat "$work/stations.txt" >&2; fail "the installed stations output lacks the NAVAREAs"; }
 # The installed coastline: a typed position in Paris is refused as land.
 if "$root/usr/bin/korvanta" route "48.85N 2.35E" NLRTM >"$work/land.txt" 2>"$work/land.err" ||
    ! grep -q "is on land" "$work/land.err"; then

@@ -22,6 +22,7 @@ import { scheduleVersionNotice } from "./net/version_notice";
 import { createPlatform, type Platform } from "./platform";
 import { startPanels } from "./panels";
 import { startPlannerPage } from "./planner";
+import { fetchFacilities, loadFacilities, startToolRail } from "./rail";
 import { applyTheme, loadSettings } from "./settings";
 import { notify } from "./ui/notice";
 import { startVoyages } from "./voyages";
@@ -131,6 +132,7 @@ async function main(): Promise<void> {
     Promise.resolve([] as unknown[]), // product coverage areas
   ]);
   data.catch(() => {});
+  const facilities = fetchFacilities((path) => platform.assetUrl(path));
 
   // 4. The land polygons of the base chart.
   let land: Uint8Array;
@@ -243,6 +245,9 @@ async function main(): Promise<void> {
   // 15. Symbols the chart asks for are drawn on demand in the current theme's colours.
   registerSymbolProvider(map, () => document.documentElement.classList.contains("light"));
 
+  // The port facilities (pilot boarding places), before anything makes or restores a stop.
+  loadFacilities(core, await facilities);
+
   const app: App = { platform, core, map, graph, portCount, portPlaceholder };
 
   // 16. The start-up screen goes once the chart has loaded.
@@ -301,6 +306,7 @@ async function main(): Promise<void> {
   startVoyages(app);
   startLoadLineLayer(app);
   startRiskZones(app);
+  startToolRail(app);
 }
 
 main().catch((e) => {

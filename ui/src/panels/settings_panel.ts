@@ -7,6 +7,7 @@ import { KORVANTA_VERSION } from "../config";
 import type { App } from "../app";
 import { renderInternetTab } from "../net/internet_tab";
 import { knownNewVersion } from "../net/version_notice";
+import { referenceCredits } from "../rail";
 import { recomputeActive } from "../planner";
 import { planner, refresh } from "../planner/store";
 import { setSetting, settings, type Settings } from "../settings";
@@ -422,6 +423,14 @@ function data(f: Form, app: App): HTMLElement {
   const zoneCount = typeof zones.zones === "number" ? zones.zones : 0;
   item("Zones", zoneCount > 0 ? `${zoneCount} of ${String(zones.listed)} sourced` : "Not loaded yet");
   if (zoneCount > 0 && typeof zones.checkedAt === "string") item("Zones checked against sources", zones.checkedAt);
+  const reference = (() => {
+    try {
+      return f.call("referenceData") as { items: { term: string; value: string }[]; credits: string[] };
+    } catch {
+      return { items: [], credits: [] };
+    }
+  })();
+  for (const r of reference.items) item(r.term, r.value);
   item("Version", `Korvanta Desktop ${KORVANTA_VERSION}`);
   const offer = knownNewVersion();
   if (offer) item("New version", el("a", { href: offer.page, rel: "noopener" }, `${offer.version} is out · Download`));
@@ -431,6 +440,8 @@ function data(f: Form, app: App): HTMLElement {
     "Lanes kept off land with the GSHHG shoreline (Wessel & Smith, LGPL)",
     credit("Land:"),
     zoneCount > 0 && typeof zones.credit === "string" ? `Zones: ${zoneCount} of ${String(zones.listed)} sourced · ${zones.credit}` : null,
+    ...reference.credits,
+    ...referenceCredits(),
   ].filter((c): c is string => c !== null);
   return section(
     "settingsData",

@@ -174,6 +174,7 @@ export interface PortCard {
   lane: { level: string; text: string } | null;
   draft: { level: string; text: string } | null;
   footer: string;
+  noPilots?: string; // said when the shipped table has no pilot boarding place for the port
 }
 
 export function port(id: string): PortRecord | null {

@@ -48,7 +48,7 @@ function cardContent(portId: string, card: calls.PortCard, hide: () => void): HT
     ),
     card.countryLine ? el("div", { class: "pc-country" }, card.countryLine) : null,
     facts,
-    facilityList(portId, card.pilots, hide),
+    facilityList(portId, card.pilots, hide) ?? (card.noPilots ? el("p", { class: "pc-nopilot" }, card.noPilots) : null),
     facilityList(portId, card.terminals, hide),
     card.lane ? el("p", { class: `pc-note ${card.lane.level}` }, card.lane.text) : null,
     card.draft ? el("p", { class: `pc-note ${card.draft.level}` }, card.draft.text) : null,

@@ -20,6 +20,7 @@ interface LayerAnswer {
   stations: { i: number; lon: number; lat: number; color: string; live: boolean; label: string; name: string }[];
   rings: { i: number; f: number; coords: number[][]; color: string }[];
   credits: string;
+  summary: string;
 }
 
 interface CardAnswer {
@@ -62,7 +63,18 @@ function cardContent(card: CardAnswer): HTMLElement {
   );
 }
 
-export function startNavtexLayer(app: App): void {
+export interface NavtexLayer {
+  // Reads the list now when it is not read yet (for the lists along the route).
+  ensure(): void;
+  // Flies to a station and opens its card.
+  show(i: number): void;
+  // What the layer shows (stations and drawn ranges) and the data credits.
+  status: HTMLElement;
+}
+
+// `onLoaded` runs once the list is in.
+export function startNavtexLayer(app: App, onLoaded?: () => void): NavtexLayer {
+  const status = el("p", { class: "pn-note", id: "navtexStatus" });
   const map = app.map;
   let state: "none" | "loading" | "loaded" = "none";
   let drawn = "";
@@ -75,6 +87,7 @@ export function startNavtexLayer(app: App): void {
     const answer = call<LayerAnswer | null>("navtexLayer", { band: band(), light });
     if (!answer) return;
     drawn = key;
+    status.replaceChildren(answer.summary, el("br"), answer.credits);
     const points: GeoJSON.FeatureCollection = {
       type: "FeatureCollection",
       features: answer.stations.map((s) => ({
@@ -147,18 +160,23 @@ export function startNavtexLayer(app: App): void {
       console.info(`NAVTEX stations: ${String(info.count)}`);
       draw();
       show(layerOn());
+      onLoaded?.();
     } catch (e) {
       console.warn("NAVTEX station data unavailable:", e);
       state = "none";
     }
   };
 
-  map.on("click", POINTS, (e) => {
-    const i = e.features?.[0]?.properties?.i as number | undefined;
-    if (i === undefined) return;
+  const openCard = (i: number, at: [number, number]) => {
     const card = call<CardAnswer | null>("navtexCard", { i, band: band() });
     if (!card) return;
-    popup.setLngLat(e.lngLat).setDOMContent(cardContent(card)).addTo(map);
+    popup.setLngLat(at).setDOMContent(cardContent(card)).addTo(map);
+  };
+  map.on("click", POINTS, (e) => {
+    const f = e.features?.[0];
+    const i = f?.properties?.i as number | undefined;
+    if (i === undefined || f?.geometry.type !== "Point") return;
+    openCard(i, f.geometry.coordinates as [number, number]);
   });
 
   onRefresh(() => {
@@ -169,4 +187,17 @@ export function startNavtexLayer(app: App): void {
       show(on);
     }
   });
+  return {
+    ensure: () => {
+      if (state === "none") void load();
+    },
+    show: (i) => {
+      const layer = call<LayerAnswer | null>("navtexLayer", { band: band(), light: isLight(settings()) });
+      const s = layer?.stations.find((x) => x.i === i);
+      if (!s) return;
+      map.once("moveend", () => openCard(i, [s.lon, s.lat]));
+      map.flyTo({ center: [s.lon, s.lat], zoom: Math.max(5, map.getZoom()) });
+    },
+    status,
+  };
 }
