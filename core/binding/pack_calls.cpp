@@ -115,6 +115,10 @@ json packTexts() {
       {"charts", "{n} user chart(s)"},
       {"chartFiles", "{n} file(s)"},
       {"showOnChart", "Show on the chart"},
+      {"warnOther", "Other"},
+      {"warnHint",
+       "Each warning is labelled with its number, so you can find it on the ECDIS later. Your distance is saved for next time, and the "
+       "Warnings tool uses it too."},
       {"coTitle", "Fuel changeover point"},
       {"coSub", "Before each ECA entry. Set by the Master or company policy."},
       {"coFinish", "Finish changeover"},

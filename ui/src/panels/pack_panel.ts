@@ -151,6 +151,8 @@ type TextKey =
   | "title"
   | "voyageReport"
   | "voyageReportSub"
+  | "warnHint"
+  | "warnOther"
   | "warnings"
   | "warningsFailed"
   | "warningsNotRead"
@@ -458,6 +460,35 @@ export class PackPanel {
     return card;
   }
 
+  // The warnings card: the distance shared with the Warnings tool (chips and "Other"), and the
+  // state of the warnings, which this page does not read yet.
+  private warningsCard(): HTMLElement {
+    const t = this.texts;
+    const nm = Number(settings().navwarnNm) || 50;
+    const chips = el("div", { class: "pk-chips", id: "packWarnNm" });
+    for (const d of [10, 20, 50, 100]) {
+      const chip = el("button", { type: "button", class: `pk-chip${d === nm ? " on" : ""}`, "aria-pressed": String(d === nm), "data-nm": String(d) }, `${d} nm`);
+      chip.addEventListener("click", () => {
+        setSetting("navwarnNm", d);
+        this.render();
+      });
+      chips.append(chip);
+    }
+    const other = el("input", { type: "number", id: "packWarnOther", min: "1", max: "500", step: "1", "aria-label": t.warnOther });
+    if (![10, 20, 50, 100].includes(nm)) other.value = String(nm);
+    other.addEventListener("change", () => {
+      const v = Math.round(Number(other.value));
+      if (!Number.isFinite(v) || v < 1 || v > 500) {
+        other.value = "";
+        return;
+      }
+      setSetting("navwarnNm", v);
+      this.render();
+    });
+    chips.append(el("label", {}, t.warnOther, " ", other));
+    return el("div", { class: "pk-card" }, el("h4", {}, t.warnings), chips, el("p", { class: "pk-look" }, t.warningsFailed), el("p", { class: "pk-hint" }, t.warnHint));
+  }
+
   private renderCharts(): void {
     const t = this.texts;
     const formats = this.call<Format[]>("chartFormats");
@@ -469,7 +500,7 @@ export class PackPanel {
     this.root.append(el("label", { for: "packChartFmt" }, t.chartFormat), sel, el("p", { class: "pk-sub" }, sub));
     if (exp().chartFmt === "furuno-xml") this.root.append(el("span", { class: "pk-badge" }, t.furunoBadge));
     this.root.append(
-      el("div", { class: "pk-card" }, el("h4", {}, t.warnings), el("p", { class: "pk-look" }, t.warningsFailed)),
+      this.warningsCard(),
       this.scopeCard("env", t.environmental, t.envFooter),
       this.scopeCard("sec", t.security, t.secFooter),
       this.nav([t.back, () => this.goto(0)], [t.nextReview, () => this.goto(2)]),
