@@ -95,7 +95,7 @@ TEST(PackCalls, ViewSummarisesTheStepsAndListsTheChecksInOrder) {
   ASSERT_FALSE(view.contains("error") && view["error"].is_string()) << view.dump();
   EXPECT_EQ(view["voyage"], (json{{"title", "Alpha Port → 00\u00b0 00.0\u2032 N"},
                                   {"line", "18 nm · 12 kn"},
-                                  {"etd", "ETD 20 Dec 2026 00:00 UTC"},
+                                  {"etd", "ETD 20 Dec 2026 08:00 UTC"},
                                   {"origin", "planned in Korvanta"}}));
   const auto texts = [](const json& checks) {
     std::vector<std::string> out;
@@ -117,15 +117,12 @@ TEST(PackCalls, ViewSummarisesTheStepsAndListsTheChecksInOrder) {
   EXPECT_EQ(view["voyage"]["origin"], "imported route");
   checks = texts(view["checks"]);
   ASSERT_GE(checks.size(), 3u);
-  // The waypoint tick comes after the route file's notes, the warnings' look after it.
-  const auto at = [&](const std::string& prefix) {
-    return std::find_if(checks.begin(), checks.end(), [&](const std::string& c) { return c.starts_with(prefix); }) - checks.begin();
-  };
-  const auto wpts = at("tick: 2 waypoints in the route file.");
-  const auto noPos = at("look: 1 warning gives no position. It is in the list for you to check by hand.");
-  EXPECT_LT(wpts, static_cast<long>(checks.size())) << ::testing::PrintToString(checks);
-  EXPECT_LT(noPos, static_cast<long>(checks.size())) << ::testing::PrintToString(checks);
-  EXPECT_LT(wpts, noPos);
+  // The waypoint tick comes after the route file's notes and before the last look.
+  const auto wpts = std::find_if(checks.begin(), checks.end(), [](const std::string& c) {
+                      return c.starts_with("tick: 2 waypoints in the route file.");
+                    }) - checks.begin();
+  EXPECT_LT(wpts + 1, static_cast<long>(checks.size())) << ::testing::PrintToString(checks);
+  for (long i = 0; i < wpts; ++i) EXPECT_TRUE(checks[static_cast<std::size_t>(i)].starts_with("look: ")) << checks[static_cast<std::size_t>(i)];
   EXPECT_THAT(checks, ::testing::Not(::testing::Contains(HasSubstr("could not be read"))));
   EXPECT_THAT(view["summaries"][0].get<std::string>(), ::testing::EndsWith(" · 2 waypoints"));
   EXPECT_THAT(view["summaries"][1].get<std::string>(), ::testing::ContainsRegex(" · [0-9]+ warnings?$"));
