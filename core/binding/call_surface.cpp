@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "binding/chart_export_calls.hpp"
 #include "binding/engine_session.hpp"
 #include "binding/json_args.hpp"
 #include "binding/pack_calls.hpp"
@@ -150,6 +151,8 @@ std::string call(std::string_view requestJson) {
     if (std::optional<json> answer = zoneAnswer(fn, request)) return answer->dump();
     // Risk and environmental zones (risk_zone_calls.hpp).
     if (std::optional<json> answer = riskZoneAnswer(fn, request)) return answer->dump();
+    // The zone panels' and the warnings' user-chart exports (chart_export_calls.hpp).
+    if (std::optional<json> answer = chartExportAnswer(fn, request)) return answer->dump();
     // Reference overlays, NAVTEX and DSC stations, the tool rail's layer groups (station_calls.hpp).
     if (std::optional<json> answer = stationAnswer(fn, request)) return answer->dump();
     // The printed reports' fonts (report_calls.hpp).

@@ -896,6 +896,7 @@ const std::unordered_map<std::string_view, Function>& functions() {
       {"exportRoute", {Needs::Graph, exportRouteFn}},
       {"passagePlan", {Needs::Graph, [](State& st, const json& a) { return passagePlanJson(exportInput(st, a), a); }}},
       {"passagePack", {Needs::Graph, [](State& st, const json& a) { return passagePackJson(exportInput(st, a), a); }}},
+      {"packView", {Needs::Graph, [](State& st, const json& a) { return packViewJson(exportInput(st, a), a); }}},
       {"exportZoneSummary", {Needs::Graph, [](State& st, const json& a) { return json(exchange::zoneWaypointSummary(exportInput(st, a))); }}},
       {"editConvert", {Needs::Graph, editConvertFn}},
       {"editChecks", {Needs::Graph, editChecksFn}},

@@ -78,16 +78,23 @@ std::string asciiFold(std::string_view text) {
   return out;
 }
 
-std::string xmlEscape(std::string_view text) {
+std::string xmlEscape(std::string_view text, std::string_view chars) {
   std::string out;
   out.reserve(text.size() + 8);
-  for (char c : text) {
+  for (const char c : text) {
+    if (chars.find(c) == std::string_view::npos) {
+      out += c;
+      continue;
+    }
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
       case '\'': out += "&apos;"; break;
+      case '\t': out += "&#9;"; break;
+      case '\n': out += "&#10;"; break;
+      case '\r': out += "&#13;"; break;
       default: out += c;
     }
   }

@@ -16,8 +16,14 @@ namespace korvanta::exchange {
 // outside U+0020…U+007E (tab and line ends included) written as "?".
 std::string asciiFold(std::string_view text);
 
-// XML escaping of & < > " ' ("&amp;" "&lt;" "&gt;" "&quot;" "&apos;").
-std::string xmlEscape(std::string_view text);
+// XML escaping of the characters of `chars`, each as its entity: & < > " ' as "&amp;" "&lt;"
+// "&gt;" "&quot;" "&apos;", TAB LF CR as "&#9;" "&#10;" "&#13;"; every other character is kept.
+// The sets the writers use:
+inline constexpr std::string_view kXmlMarkup = "&<>";             // element text of most formats
+inline constexpr std::string_view kXmlText = "&<>\"";            // KML and GPX texts
+inline constexpr std::string_view kXmlAll = "&<>\"'";            // attribute values and texts
+inline constexpr std::string_view kXmlAttrLines = "&<>\"'\t\n\r";  // attributes keeping their line ends
+std::string xmlEscape(std::string_view text, std::string_view chars = kXmlAll);
 // The same after CR, LF and TAB have become spaces; and that result trimmed of white space.
 std::string xmlEscapeLine(std::string_view text);
 std::string xmlEscapeLineTrimmed(std::string_view text);

@@ -59,6 +59,8 @@ struct RouteFile {
   std::optional<std::string> refused;
   std::string nameWhy;              // why a caller-supplied name was changed, or empty
   std::string jrcKey;               // a default JRC name's counter key ("RTM-SIN"), advanced when saved
+  std::size_t waypoints = 0;        // in the written file
+  std::size_t zoneWaypoints = 0;    // of those, inserted at zone entry and exit or change-over
 };
 
 }  // namespace korvanta::exchange

@@ -76,24 +76,6 @@ std::string description(const UserChartObject& o) {
   return out;
 }
 
-std::string attr(std::string_view s) {
-  std::string out;
-  for (const char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      case '\t': out += "&#9;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\r': out += "&#13;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string f6(double v) {
   std::string s = fmt::format("{:.6f}", v);
   return s;
@@ -129,14 +111,14 @@ std::string fileBase(std::string_view exportName) {
 
 std::string document(const std::string& title, const std::string& desc, const std::vector<Item>& items) {
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!--userchart node-->\n";
-  out += fmt::format("<userchart name=\"{}\" description=\"{}\" version=\"1.0\">\n", attr(title), attr(desc));
+  out += fmt::format("<userchart name=\"{}\" description=\"{}\" version=\"1.0\">\n", xmlEscape(title, kXmlAttrLines), xmlEscape(desc, kXmlAttrLines));
   for (const std::string_view kind : {"line", "clearingLine", "area", "label", "tidal", "circle"}) {
     bool any = false;
     for (const Item& i : items) {
       if (i.element != kind) continue;
       if (!any) out += fmt::format("  <!--userchart {}-->\n  <{}s>\n", kind, kind);
       any = true;
-      out += fmt::format("    <{} name=\"{}\" description=\"{}\">\n      <position>\n", kind, attr(i.name), attr(i.description));
+      out += fmt::format("    <{} name=\"{}\" description=\"{}\">\n      <position>\n", kind, xmlEscape(i.name, kXmlAttrLines), xmlEscape(i.description, kXmlAttrLines));
       int n = 0;
       for (const auto& p : i.positions)
         out += fmt::format("        <vertex id=\"{}\" latitude=\"{}\" longitude=\"{}\"/>\n", ++n, f6(p.lat), f6(p.lon));
@@ -170,14 +152,14 @@ std::vector<ChartFile> writeFurunoXml(const std::vector<UserChartObject>& object
       const std::string desc = description(o);
       if (o.kind == "point") {
         g.items.push_back({"label", name, desc, {o.coords.front()},
-                           {fmt::format("<attribute labelStyle=\"2\" labelText=\"{}\"/>", attr(name)),
+                           {fmt::format("<attribute labelStyle=\"2\" labelText=\"{}\"/>", xmlEscape(name, kXmlAttrLines)),
                             fmt::format("<type checkDanger=\"{}\" displayRadar=\"0\"/>", !o.isZone() && o.hazard ? 1 : 0)}});
       } else if (o.kind == "line") {
         g.items.push_back({"line", name, desc, o.coords,
                            {fmt::format("<attribute lineType=\"{}\"/>", !o.isZone() && o.boundary ? 4 : 2),
                             fmt::format("<type checkDanger=\"{}\" displayRadar=\"0\" hasNotes=\"0\" rangeOfNotes=\"1.000000\"/>", d)}});
         g.items.push_back({"label", name, desc, {o.labelAt ? *o.labelAt : o.coords.front()},
-                           {fmt::format("<attribute labelStyle=\"1\" labelText=\"{}\"/>", attr(name)),
+                           {fmt::format("<attribute labelStyle=\"1\" labelText=\"{}\"/>", xmlEscape(name, kXmlAttrLines)),
                             "<type checkDanger=\"0\" displayRadar=\"0\"/>"}});
       } else if (o.circle) {
         onlyLines = false;

@@ -69,22 +69,8 @@ std::string num(double v) {
   return fmt::format("{}", v);
 }
 
-std::string xmlText(std::string_view s) {
-  std::string out;
-  for (const char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string cdataOrText(std::string_view s) {
-  if (s.find_first_of("<>&") == std::string_view::npos) return xmlText(s);
+  if (s.find_first_of("<>&") == std::string_view::npos) return xmlEscape(s, kXmlText);
   std::string body(s);
   for (std::size_t at = 0; (at = body.find("]]>", at)) != std::string::npos; at += 15) body.replace(at, 3, "]]]]><![CDATA[>");
   return "<![CDATA[" + body + "]]>";
@@ -631,7 +617,7 @@ std::string gpxHead(const std::string& name, const std::string& desc, std::int64
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" version=\"1.1\" "
          "creator=\"Korvanta\" xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd\">\n"
-         "  <metadata>\n    <name>" + xmlText(name) + "</name>\n    <desc>" + xmlText(desc) + "</desc>\n    <time>" + isoUtc(nowMs) +
+         "  <metadata>\n    <name>" + xmlEscape(name, kXmlText) + "</name>\n    <desc>" + xmlEscape(desc, kXmlText) + "</desc>\n    <time>" + isoUtc(nowMs) +
          "</time>\n  </metadata>\n";
 }
 std::string gpxNum(double v) {
@@ -640,10 +626,10 @@ std::string gpxNum(double v) {
 }
 std::string gpxTrack(const std::string& name, const std::string& cmt, const std::string& desc, const std::string& type,
                      const std::vector<std::vector<geo::LonLat>>& segments) {
-  std::string out = "  <trk>\n    <name>" + xmlText(name) + "</name>\n";
-  if (!cmt.empty()) out += "    <cmt>" + xmlText(cmt) + "</cmt>\n";
-  if (!desc.empty()) out += "    <desc>" + xmlText(desc) + "</desc>\n";
-  out += "    <type>" + xmlText(type) + "</type>\n";
+  std::string out = "  <trk>\n    <name>" + xmlEscape(name, kXmlText) + "</name>\n";
+  if (!cmt.empty()) out += "    <cmt>" + xmlEscape(cmt, kXmlText) + "</cmt>\n";
+  if (!desc.empty()) out += "    <desc>" + xmlEscape(desc, kXmlText) + "</desc>\n";
+  out += "    <type>" + xmlEscape(type, kXmlText) + "</type>\n";
   for (const auto& seg : segments) {
     out += "    <trkseg>\n";
     for (const auto& p : seg) out += "      <trkpt lat=\"" + gpxNum(p.lat) + "\" lon=\"" + gpxNum(p.lon) + "\"/>\n";
@@ -704,7 +690,7 @@ ChartFile warningsKml(const WarningsExport& in) {
   std::vector<std::string> b;
   std::string desc = fmt::format("{} NAVAREA warnings in force at {}.\n{}\n\nSources:", s.list.size(), longUtc(in.nowMs), kWarnCaution);
   for (const auto& a : s.areas) desc += "\nNAVAREA " + a + ": " + credit(in.feed, a);
-  b.insert(b.end(), {"  <Document>", "    <name>" + xmlText(in.name) + "</name>", "    <open>1</open>",
+  b.insert(b.end(), {"  <Document>", "    <name>" + xmlEscape(in.name, kXmlText) + "</name>", "    <open>1</open>",
                      "    <description>" + cdataOrText(desc) + "</description>", "    <Style id=\"navwarn\">", "      <IconStyle>",
                      "        <color>ff0055ff</color>", "        <scale>1</scale>", "        <Icon>",
                      "          <href>http://maps.google.com/mapfiles/kml/shapes/caution.png</href>", "        </Icon>",
@@ -721,20 +707,20 @@ ChartFile warningsKml(const WarningsExport& in) {
                        "      <description>" + cdataOrText(credit(in.feed, a)) + "</description>"});
     for (const auto* w : ws) {
       const std::vector<Shape> shapes = shapesOf(*w, true);
-      std::string html = "<b>" + xmlText(label(*w)) + "</b>";
-      if (!w->title.empty()) html += "<br>" + xmlText(w->title);
+      std::string html = "<b>" + xmlEscape(label(*w), kXmlText) + "</b>";
+      if (!w->title.empty()) html += "<br>" + xmlEscape(w->title, kXmlText);
       std::string when;
       if (w->issuedMs) when = "Issued " + longUtc(*w->issuedMs);
       if (w->cancelsMs) when += (when.empty() ? "Cancels " : " · cancels ") + longUtc(*w->cancelsMs);
       if (!when.empty()) html += "<br>" + when;
-      html += "<pre style=\"white-space:pre-wrap;font-family:monospace\">" + xmlText(w->text) + "</pre>";
+      html += "<pre style=\"white-space:pre-wrap;font-family:monospace\">" + xmlEscape(w->text, kXmlText) + "</pre>";
       if (shapes.empty()) html += "<p><i>No position given: this warning is text only.</i></p>";
       for (const auto& sh : shapes)
         if (sh.kind == 'c') html += "<p>Circle radius " + num(sh.radiusNm) + " nm, drawn as a 64-sided polygon.</p>";
-      html += "<p>Source: " + xmlText(credit(in.feed, w->area)) + (w->relayed ? "<br>" + std::string(kRelayNote) : "") + "</p>";
+      html += "<p>Source: " + xmlEscape(credit(in.feed, w->area), kXmlText) + (w->relayed ? "<br>" + std::string(kRelayNote) : "") + "</p>";
       html += "<p><i>" + std::string(kWarnCaution) + "</i></p>";
       const auto placemark = [&](const std::vector<const Shape*>& group) {
-        b.insert(b.end(), {"      <Placemark>", "        <name>" + xmlText(label(*w)) + "</name>",
+        b.insert(b.end(), {"      <Placemark>", "        <name>" + xmlEscape(label(*w), kXmlText) + "</name>",
                            "        <description>" + cdataOrText(html) + "</description>", "        <styleUrl>#navwarn</styleUrl>",
                            "        <ExtendedData>"});
         const std::vector<std::pair<std::string, std::string>> data{
@@ -742,7 +728,7 @@ ChartFile warningsKml(const WarningsExport& in) {
             {"year", std::to_string(w->year)}, {"issued", w->issuedMs ? isoUtc(*w->issuedMs) : ""},
             {"cancels", w->cancelsMs ? isoUtc(*w->cancelsMs) : ""}, {"relay", w->relayed ? "true" : "false"},
             {"source", credit(in.feed, w->area)}};
-        for (const auto& [k, v] : data) b.push_back("          <Data name=\"" + k + "\"><value>" + xmlText(v) + "</value></Data>");
+        for (const auto& [k, v] : data) b.push_back("          <Data name=\"" + k + "\"><value>" + xmlEscape(v, kXmlText) + "</value></Data>");
         b.push_back("        </ExtendedData>");
         if (group.size() == 1) {
           kmlGeometry(b, "        ", group[0]->kind == 'c' ? 'a' : group[0]->kind, group[0]->pts);
@@ -791,8 +777,8 @@ ChartFile warningsGpx(const WarningsExport& in) {
       if (w->relayed) d += "\n" + std::string(kRelayNote);
       const std::string cmt = w->title.empty() ? label(*w) : w->title + (w->cancelsMs ? " - cancels " + longUtc(*w->cancelsMs) : "");
       const auto wpt = [&](geo::LonLat p, std::string_view type) {
-        wpts += "  <wpt lat=\"" + gpxNum(p.lat) + "\" lon=\"" + gpxNum(p.lon) + "\">\n    <name>" + xmlText(name) + "</name>\n    <cmt>" +
-                xmlText(cmt) + "</cmt>\n    <desc>" + xmlText(d) + "</desc>\n    <sym>Flag, Red</sym>\n    <type>" + std::string(type) +
+        wpts += "  <wpt lat=\"" + gpxNum(p.lat) + "\" lon=\"" + gpxNum(p.lon) + "\">\n    <name>" + xmlEscape(name, kXmlText) + "</name>\n    <cmt>" +
+                xmlEscape(cmt, kXmlText) + "</cmt>\n    <desc>" + xmlEscape(d, kXmlText) + "</desc>\n    <sym>Flag, Red</sym>\n    <type>" + std::string(type) +
                 "</type>\n  </wpt>\n";
       };
       if (sh.kind == 'p') {
@@ -1112,7 +1098,7 @@ ChartFile warningsCsv(const WarningsExport& in) {
 ChartFile zonesKml(const ZonesExport& in) {
   std::vector<std::pair<std::string, std::string>> skipped;
   const auto rows = zoneRows(in, skipped);
-  std::vector<std::string> b{"  <Document>", "    <name>" + xmlText(in.name) + "</name>", "    <open>1</open>",
+  std::vector<std::string> b{"  <Document>", "    <name>" + xmlEscape(in.name, kXmlText) + "</name>", "    <open>1</open>",
                              "    <description>" + cdataOrText(joinLf(zoneHeader(in, rows))) + "</description>",
                              "    <Style id=\"zone\">", "      <LineStyle>", "        <color>ff3f3fd9</color>", "        <width>1.5</width>",
                              "      </LineStyle>", "      <PolyStyle>", "        <color>263f3fd9</color>", "        <fill>1</fill>",
@@ -1124,15 +1110,15 @@ ChartFile zonesKml(const ZonesExport& in) {
     if (std::find(kinds.begin(), kinds.end(), r.kind) == kinds.end()) kinds.push_back(r.kind);
   for (const auto& k : kinds) {
     const auto n = std::count_if(rows.begin(), rows.end(), [&](const ZoneRow& r) { return r.kind == k; });
-    b.insert(b.end(), {"    <Folder>", fmt::format("      <name>{} ({})</name>", xmlText(k), n), "      <open>0</open>"});
+    b.insert(b.end(), {"    <Folder>", fmt::format("      <name>{} ({})</name>", xmlEscape(k, kXmlText), n), "      <open>0</open>"});
     for (const auto& r : rows) {
       if (r.kind != k) continue;
-      b.insert(b.end(), {"      <Placemark>", "        <name>" + xmlText(r.name) + "</name>", "        <styleUrl>#zone</styleUrl>",
+      b.insert(b.end(), {"      <Placemark>", "        <name>" + xmlEscape(r.name, kXmlText) + "</name>", "        <styleUrl>#zone</styleUrl>",
                          "        <ExtendedData>"});
       const std::vector<std::pair<std::string, std::string>> data{{"id", r.z->id},   {"category", r.z->category},
                                                                   {"source", r.z->source}, {"effective", r.z->effective.value_or("")},
                                                                   {"expires", r.expires}, {"credit", r.credit}};
-      for (const auto& [key, v] : data) b.push_back("          <Data name=\"" + key + "\"><value>" + xmlText(v) + "</value></Data>");
+      for (const auto& [key, v] : data) b.push_back("          <Data name=\"" + key + "\"><value>" + xmlEscape(v, kXmlText) + "</value></Data>");
       b.push_back("        </ExtendedData>");
       if (r.rings.size() == 1) {
         kmlGeometry(b, "        ", 'a', r.rings[0]);

@@ -217,6 +217,7 @@ RouteFile buildRouteFile(std::string_view formatId, const ExportInput& in) {
   if (in.fixed) {
     route = *in.fixed;
     if (formatId == "gpx") {
+      file.waypoints = route.wpts.size();
       file.data = writeXmlRouteFormat(formatId, route, in.nowMs).value_or("");
       return file;
     }
@@ -224,11 +225,14 @@ RouteFile buildRouteFile(std::string_view formatId, const ExportInput& in) {
     TrackInput t = trackInputOf(in, formatId == "rtz" ? TrackKind::Rtz : TrackKind::List);
     t.nameChars = format->trackNameChars;
     ExportTrack track = buildExportTrack(t);
+    const std::size_t before = track.pts.size();
     insertZoneWaypoints(track, in, t.nameChars);
+    file.zoneWaypoints = track.pts.size() - before;
     if (!in.land && in.landNote) file.notes.push_back(*in.landNote);
     route = buildExportRoute(track, in);
     if (formatId == "gpx") {  // not fitted: a plain GPX route carries no limits
       keepTrackNames(route, track);
+      file.waypoints = route.wpts.size();
       file.data = writeXmlRouteFormat(formatId, route, in.nowMs).value_or("");
       return file;
     }
@@ -239,6 +243,7 @@ RouteFile buildRouteFile(std::string_view formatId, const ExportInput& in) {
     file.refused = fit.refused;
     return file;
   }
+  file.waypoints = fit.route.wpts.size();
 
   if (formatId == "rtz") {
     std::string routeName;

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <set>
 
+#include "exchange/ascii_fold.hpp"
 #include "exchange/xml_formats.hpp"
 #include "text/utf8.hpp"
 
@@ -33,19 +34,6 @@ std::array<std::uint8_t, 16> parseUuid(std::string_view hex) {
 
 constexpr std::string_view kGuidType = "System.Guid, mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089";
 constexpr std::string_view kNoteSuffix = "\n… (text continues: see Korvanta)";
-
-std::string escape(std::string_view s) {
-  std::string out;
-  for (const char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 // Control characters other than TAB, LF and CR and U+FFFE/U+FFFF removed.
 std::string cleanText(std::string_view s) {
@@ -356,13 +344,13 @@ ChartFile writeSperryUpdate(const std::vector<UserChartObject>& objects, std::st
       lines.push_back("  <Objects>");
       for (const auto& [name, value] : fields) {
         if (value == "\x01") continue;  // not written
-        lines.push_back(value.empty() ? fmt::format("    <{} />", name) : fmt::format("    <{}>{}</{}>", name, escape(value), name));
+        lines.push_back(value.empty() ? fmt::format("    <{} />", name) : fmt::format("    <{}>{}</{}>", name, xmlEscape(value, kXmlMarkup), name));
       }
       lines.push_back("  </Objects>");
     }
     i = j;
   }
-  lines.insert(lines.end(), {"  <Layers>", "    <Id>" + layerId + "</Id>", "    <Name>" + escape(layer) + "</Name>", "    <Description />",
+  lines.insert(lines.end(), {"  <Layers>", "    <Id>" + layerId + "</Id>", "    <Name>" + xmlEscape(layer, kXmlMarkup) + "</Name>", "    <Description />",
                              "  </Layers>", "</NewDataSet>"});
   std::string out;
   for (std::size_t k = 0; k < lines.size(); ++k) out += (k ? "\r\n" : "") + lines[k];

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "exchange/ascii_fold.hpp"
 #include "exchange/writer_text.hpp"
 #include "exchange/xml_formats.hpp"
 #include "geo/coord_text.hpp"
@@ -29,16 +30,7 @@ std::string sperryName(std::string_view name) {
     clean += (cp >= 0x20 && cp <= 0x7E) ? static_cast<char>(cp) : '?';
   }
   if (clean.size() > kSperryNameChars) clean.resize(kSperryNameChars);
-  std::string out;
-  for (char c : clean) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
-  return out;
+  return xmlEscape(clean, kXmlMarkup);
 }
 
 std::string sperryTime(std::int64_t ms) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "binding/ask.hpp"
@@ -83,6 +84,58 @@ TEST(PackCalls, ZipHoldsRouteWarningsListAndTheReportHandedIn) {
   EXPECT_THAT(names, ::testing::Contains("2026-12-20 ALPHA-POSITION/NAVWARN 50NM ALPHA-POSITION.txt"));
   EXPECT_EQ(names.back(), "2026-12-20 ALPHA-POSITION/VOYAGE REPORT ALPHA-POSITION 2026-12-20.pdf");
   EXPECT_EQ(read.files.back().data, "%PDF-1.7 x");
+}
+
+TEST(PackCalls, ViewSummarisesTheStepsAndListsTheChecksInOrder) {
+  EngineSession session;
+  ASSERT_FALSE(session.loadGraph(R"({"nodes": {"a": [0, 0], "b": [0, 0.3]}, "edges": [["a", "b", 18]]})").contains("error"));
+  json args = packArgs();
+  // Without the warnings: the check says so, and step 2 counts no warnings.
+  json view = *session.answer("packView", args);
+  ASSERT_FALSE(view.contains("error") && view["error"].is_string()) << view.dump();
+  EXPECT_EQ(view["voyage"], (json{{"title", "Alpha Port → 00\u00b0 00.0\u2032 N"},
+                                  {"line", "18 nm · 12 kn"},
+                                  {"etd", "ETD 20 Dec 2026 08:00 UTC"},
+                                  {"origin", "planned in Korvanta"}}));
+  const auto texts = [](const json& checks) {
+    std::vector<std::string> out;
+    for (const json& c : checks) out.push_back(c["kind"].get<std::string>() + ": " + c["text"].get<std::string>());
+    return out;
+  };
+  std::vector<std::string> checks = texts(view["checks"]);
+  EXPECT_THAT(checks, ::testing::Contains("look: The warnings could not be read, so their user chart is not in the pack."));
+  EXPECT_EQ(checks.back(), "look: Check everything against the ENCs before use. Korvanta is a planning tool.");
+  EXPECT_THAT(view["summaries"][1].get<std::string>(), ::testing::Not(HasSubstr("warning")));
+
+  // With a feed holding one warning with a position and one without.
+  args["feed"] = R"({"v": 1, "generated": "2026-12-20T06:00:00Z", "areas": {"II": {"status": "current", "att": "SHOM"}},
+    "warnings": [{"id": "w1", "a": "II", "s": "NAVAREA II", "n": 9, "y": 2026, "t": "GULF. Buoy adrift", "x": "BUOY ADRIFT.",
+                  "f": [{"k": "p", "c": [0.15, 0.05]}]},
+                 {"id": "w2", "a": "II", "s": "NAVAREA II", "n": 10, "y": 2026, "t": "", "x": "TEXT ONLY."}]})";
+  args["imported"] = true;
+  view = *session.answer("packView", args);
+  EXPECT_EQ(view["voyage"]["origin"], "imported route");
+  checks = texts(view["checks"]);
+  ASSERT_GE(checks.size(), 3u);
+  // The waypoint tick comes after the route file's notes and before the last look.
+  const auto wpts = std::find_if(checks.begin(), checks.end(), [](const std::string& c) {
+                      return c.starts_with("tick: 2 waypoints in the route file.");
+                    }) - checks.begin();
+  EXPECT_LT(wpts + 1, static_cast<long>(checks.size())) << ::testing::PrintToString(checks);
+  for (long i = 0; i < wpts; ++i) EXPECT_TRUE(checks[static_cast<std::size_t>(i)].starts_with("look: ")) << checks[static_cast<std::size_t>(i)];
+  EXPECT_THAT(checks, ::testing::Not(::testing::Contains(HasSubstr("could not be read"))));
+  EXPECT_THAT(view["summaries"][0].get<std::string>(), ::testing::EndsWith(" · 2 waypoints"));
+  EXPECT_THAT(view["summaries"][1].get<std::string>(), ::testing::ContainsRegex(" · [0-9]+ warnings?$"));
+  // The tree: the pack folder, then each folder before its files.
+  const json& tree = view["tree"];
+  EXPECT_EQ(tree[0], (json{{"depth", 0}, {"name", "2026-12-20 ALPHA-POSITION"}, {"folder", true}}));
+  EXPECT_EQ(tree[1], (json{{"depth", 1}, {"name", "ROUTE"}, {"folder", true}}));
+  EXPECT_EQ(tree[2]["depth"], 2);
+  EXPECT_EQ(tree[2]["folder"], false);
+  std::size_t files = 0;
+  for (const json& n : tree) files += n["folder"].get<bool>() ? 0 : 1;
+  EXPECT_EQ(files, view["files"].size());
+  EXPECT_EQ(view["summaries"][2], fmt::format("{} files", files));
 }
 
 }  // namespace

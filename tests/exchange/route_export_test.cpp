@@ -73,6 +73,20 @@ TEST(AsciiFold, NamesForChartSystems) {
   for (const auto& [in, want] : cases) EXPECT_EQ(asciiFold(in), want) << in;
 }
 
+// Each writer escapes its own set: the same text through every set.
+TEST(XmlEscape, OnlyTheCharactersOfTheSet) {
+  const std::string text = "a&b<c>d\"e'f\tg\nh\ri";
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {kXmlMarkup, "a&amp;b&lt;c&gt;d\"e'f\tg\nh\ri"},
+      {kXmlText, "a&amp;b&lt;c&gt;d&quot;e'f\tg\nh\ri"},
+      {kXmlAll, "a&amp;b&lt;c&gt;d&quot;e&apos;f\tg\nh\ri"},
+      {kXmlAttrLines, "a&amp;b&lt;c&gt;d&quot;e&apos;f&#9;g&#10;h&#13;i"},
+  };
+  for (const auto& [set, want] : cases) EXPECT_EQ(xmlEscape(text, set), want) << set;
+  EXPECT_EQ(xmlEscape(text), xmlEscape(text, kXmlAll));
+  EXPECT_EQ(xmlEscape("é ° x", kXmlAttrLines), "é ° x");
+}
+
 TEST(NumberForms, RoundedShortestAndGrouped) {
   EXPECT_EQ(r6(0), "0");
   EXPECT_EQ(r6(-0.0000001), "0");

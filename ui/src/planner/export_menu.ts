@@ -119,7 +119,7 @@ export function buildRouteFile(format: string): RouteFile | string {
 
 // The passage plan's arguments: the export arguments with the stop records (names, ports' time
 // zones and LOCODEs, pilot places), the passages used and the route's own timing.
-function reportArgs(): Record<string, unknown> | null {
+export function reportArgs(): Record<string, unknown> | null {
   const args = exportArgs();
   const d = current().displayed;
   if (!args || !d) return null;

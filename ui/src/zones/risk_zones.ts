@@ -10,6 +10,7 @@ import { panelHost } from "../panels";
 import { call, unit } from "../planner/calls";
 import { activeRoute, onRefresh, refresh, type OpenRoute, type PlannerState } from "../planner/store";
 import { el } from "../ui/dialog";
+import { ZoneExportCard, type ZoneSelection } from "./zone_export";
 
 const SOURCE = "risk-zones";
 const FILL = "zones-fill";
@@ -93,6 +94,12 @@ export function startRiskZones(app: App): void {
   let spot: { lat: number; lon: number } | null = null;
   let routeCache: { route: OpenRoute; answer: RouteAnswer; unit: string } | null = null;
   const expanded = new Set<string>();
+  // The "Export as user chart" card of each group, kept over redraws.
+  let exportTexts: { button: string } | null = null;
+  const exportCards = {
+    env: new ZoneExportCard(app, () => render()),
+    sec: new ZoneExportCard(app, () => render()),
+  };
   const popup = new maplibregl.Popup({ closeButton: false, closeOnClick: false, className: "rz-popup", offset: 8 });
 
   const tiles = el("div", { class: "rz-tiles", id: "zoneTiles", role: "list", "aria-label": "Along the route", hidden: true });
@@ -196,7 +203,7 @@ export function startRiskZones(app: App): void {
     return b;
   };
 
-  const groupEl = (key: "sec" | "env", title: string, g: Group, s: Scope, answer: RouteAnswer | null, onRoute: RouteAnswer | null) => {
+  const groupEl = (key: "sec" | "env", title: string, g: Group, s: Scope, answer: RouteAnswer | null, onRoute: RouteAnswer | null, route: OpenRoute | null) => {
     const cats = (info?.categories ?? []).filter((c) => c.group === key);
     const chips = cats.map((c) => {
       const on = visible.includes(c.id);
@@ -251,6 +258,23 @@ export function startRiskZones(app: App): void {
       });
       parts.push(all);
     }
+    // The export of what the group lists.
+    exportTexts ??= app.core.callRaw("chartExportTexts") as { button: string };
+    const selection: ZoneSelection = {
+      group: key,
+      scope: s,
+      ids: g.rows.map((r) => r.id),
+      stops: s === "route" && route ? route.ports.map((p) => ({ id: p.id, name: p.name })) : null,
+      shown: visible,
+    };
+    const card = exportCards[key];
+    const exportBtn = el("button", { type: "button", class: "rz-export-btn", "data-group": key, "aria-expanded": String(card.open) }, exportTexts.button);
+    exportBtn.addEventListener("click", () => {
+      if (card.open) card.close();
+      else card.show(exportBtn, selection);
+    });
+    parts.push(exportBtn, card.root);
+    card.update(selection);
     if (g.rows.length > 0) parts.push(el("h4", { class: "rz-heading" }, HEADINGS[s]), list);
     return el("div", { class: "rz-group", id: key === "sec" ? "zoneGroupSec" : "zoneGroupEnv" }, ...parts);
   };
@@ -297,7 +321,7 @@ export function startRiskZones(app: App): void {
     } else {
       tiles.hidden = true;
     }
-    body.replaceChildren(groupEl("sec", "Piracy & security", sec, s, answer, onRoute), groupEl("env", "Environment", env, s, answer, onRoute));
+    body.replaceChildren(groupEl("sec", "Piracy & security", sec, s, answer, onRoute, route), groupEl("env", "Environment", env, s, answer, onRoute, route));
   }
 
   let current: Readonly<PlannerState>;
