@@ -71,6 +71,8 @@ export default [
       const page = await t.open({ init: OBSERVE });
       for (const [i, [from, to]] of [["Rotterdam", "Singapore"], ["Hamburg", "Shanghai"], ["Santos", "Yokohama"]].entries()) {
         if (i > 0) {
+          // A fresh page each time: the planner would otherwise bring the last route back.
+          await page.getByRole("button", { name: "Close this route" }).click();
           await page.reload();
           await t.ready(page);
         }

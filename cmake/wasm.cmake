@@ -9,7 +9,7 @@ endif()
 
 set(KORVANTA_WASM_INCLUDE ${CMAKE_BINARY_DIR}/wasm-include)
 file(MAKE_DIRECTORY ${KORVANTA_WASM_INCLUDE})
-foreach(dir nlohmann fmt date stb fast_float)
+foreach(dir nlohmann rapidjson fmt date stb fast_float)
   if(EXISTS /usr/include/${dir} AND NOT EXISTS ${KORVANTA_WASM_INCLUDE}/${dir})
     file(COPY /usr/include/${dir} DESTINATION ${KORVANTA_WASM_INCLUDE})
   endif()

@@ -38,13 +38,21 @@ void ContractionHierarchy::start(std::span<const std::int32_t> off, std::span<co
   prio_.assign(n, 0);
   witness_.assign(n, {});
   witnessDone_.assign(n, 0);
-  for (std::int32_t y = 0; y < n_; ++y) {
-    for (std::int32_t h = off[static_cast<std::size_t>(y)]; h < off[static_cast<std::size_t>(y) + 1]; ++h) {
-      const std::int32_t x = to[static_cast<std::size_t>(h)];
-      if (x == y) continue;
-      const std::int32_t p = passId[static_cast<std::size_t>(h)];
-      addArc({y, x, w[static_cast<std::size_t>(h)], p == 0 ? 0 : std::uint64_t{1} << p, h, -1, -1});
-    }
+  // The graph's arcs are added by the first steps, node by node, so that no single step holds
+  // its caller for the whole graph.
+  graphOff_.assign(off.begin(), off.end());
+  graphPass_.assign(passId.begin(), passId.end());
+  arcs_.reserve(to.size());
+}
+
+void ContractionHierarchy::addGraphArcs(std::int32_t y) {
+  const std::size_t yi = static_cast<std::size_t>(y);
+  for (std::int32_t h = graphOff_[yi]; h < graphOff_[yi + 1]; ++h) {
+    const std::size_t hi = static_cast<std::size_t>(h);
+    const std::int32_t x = graphTo_[hi];
+    if (x == y) continue;
+    const std::int32_t p = graphPass_[hi];
+    addArc({y, x, graphW_[hi], p == 0 ? 0 : std::uint64_t{1} << p, h, -1, -1});
   }
 }
 
@@ -160,8 +168,17 @@ bool ContractionHierarchy::step(int budget) {
   // First every node's priority, then the nodes in order of priority, re-checked when taken
   // (lazy updates): a node whose priority has grown past the next one goes back.
   const auto cmp = [](const auto& a, const auto& b) { return a > b; };
+  // The graph's arcs, a few nodes' worth per unit of budget.
+  while (arcCursor_ < n_ && budget > 0) {
+    for (int k = 0; k < 8 && arcCursor_ < n_; ++k) addGraphArcs(arcCursor_++);
+    --budget;
+    if (arcCursor_ == n_) {
+      graphOff_ = {};
+      graphPass_ = {};
+    }
+  }
   // The initial priorities, `budget` nodes per call, walking the node numbers.
-  while (initCursor_ < n_ && budget > 0) {
+  while (arcCursor_ >= n_ && initCursor_ < n_ && budget > 0) {
     const std::int32_t v = initCursor_++;
     prio_[static_cast<std::size_t>(v)] = priority(v);
     queue_.emplace_back(prio_[static_cast<std::size_t>(v)], v);

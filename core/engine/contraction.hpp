@@ -72,6 +72,8 @@ class ContractionHierarchy {
     std::int32_t stamp = 0;
   };
   std::int32_t addArc(const Arc& arc);
+  // Adds the graph's own arcs out of node y.
+  void addGraphArcs(std::int32_t y);
   // Shortcuts needed to take v (added when `apply`); the count.
   int contract(std::int32_t v, bool apply);
   int priority(std::int32_t v);
@@ -92,6 +94,8 @@ class ContractionHierarchy {
   std::vector<std::pair<std::int32_t, std::int32_t>> queue_;  // (priority, node) min-heap
   std::int32_t nextRank_ = 0;
   std::int32_t initCursor_ = 0;  // the next node whose first priority is due
+  std::int32_t arcCursor_ = 0;   // the next node whose graph arcs are due
+  std::vector<std::int32_t> graphOff_, graphPass_;  // until the graph's arcs are in
   std::vector<Witness> witness_;
   std::int32_t witnessStamp_ = 0;
   SearchHeap witnessHeap_;

@@ -1,8 +1,14 @@
-// The graph data set reader: an event handler over nlohmann's streaming parser that fills the
-// document form or the table form directly, keeping the order of the text.
+// The graph data set reader: an event handler over a streaming JSON parser that fills the
+// document form or the table form directly, keeping the order of the text. The data set is
+// megabytes read at start-up, so the events come from RapidJSON's reader (several times faster
+// than the general reader, numbers read to the nearest double all the same).
 #include "engine/graph_loader.hpp"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 #include <cmath>
 #include <cstdint>
@@ -58,7 +64,7 @@ class GraphEvents {
   std::set<std::string_view> fields;  // known top-level fields seen
   std::string error;
 
-  // --- nlohmann's event interface ---
+  // --- the events, as nlohmann's streaming parser names them ---
   bool null() { return scalar({}); }
   bool boolean(bool) { return scalar({Scalar::Kind::Bool}); }
   bool number_integer(json::number_integer_t v) {
@@ -75,22 +81,31 @@ class GraphEvents {
     s.text = &v;
     return scalar(s);
   }
-  bool binary(json::binary_t&) { return fail("graph data set holds binary data"); }
   bool start_object(std::size_t) { return open(true); }
   bool start_array(std::size_t) { return open(false); }
-  bool key(json::string_t& k) {
-    key_ = std::move(k);
-    return true;
-  }
   bool end_object() { return close(); }
   bool end_array() { return close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
-    std::string what = ex.what();
-    // Drop the library's "[json.exception.parse_error.101] " tag.
-    if (const std::size_t tag = what.find("] "); tag != std::string::npos && what.front() == '[')
-      what.erase(0, tag + 2);
-    return fail("graph data set is not valid JSON: " + what);
+  // --- RapidJSON's event interface, onto the above ---
+  bool Null() { return null(); }
+  bool Bool(bool b) { return boolean(b); }
+  bool Int(int v) { return number_integer(v); }
+  bool Uint(unsigned v) { return number_unsigned(v); }
+  bool Int64(std::int64_t v) { return number_integer(v); }
+  bool Uint64(std::uint64_t v) { return number_unsigned(v); }
+  bool Double(double v) { return number_float(v, {}); }
+  bool RawNumber(const char*, rapidjson::SizeType, bool) { return fail("graph data set: unexpected raw number"); }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    std::string v(text, length);
+    return string(v);
   }
+  bool StartObject() { return start_object(0); }
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    key_.assign(text, length);
+    return true;
+  }
+  bool EndObject(rapidjson::SizeType) { return end_object(); }
+  bool StartArray() { return start_array(0); }
+  bool EndArray(rapidjson::SizeType) { return end_array(); }
 
  private:
   enum class Ctx { Root, Skip, Nodes, NodeValue, Edges, EdgeValue, Oneway, Passages, Locs, LocValue,
@@ -286,9 +301,14 @@ class GraphEvents {
 
 TablesOrError parseGraphTables(std::string_view jsonText) {
   GraphEvents events;
-  const bool parsed = json::sax_parse(jsonText.begin(), jsonText.end(), &events);
-  if (!parsed || !events.error.empty()) {
-    return {std::nullopt, events.error.empty() ? "graph data set is not valid JSON" : events.error};
+  rapidjson::MemoryStream stream(jsonText.data(), jsonText.size());
+  rapidjson::Reader reader;
+  const rapidjson::ParseResult parsed =
+      reader.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag>(stream, events);
+  if (!events.error.empty()) return {std::nullopt, events.error};
+  if (parsed.IsError()) {
+    return {std::nullopt, fmt::format("graph data set is not valid JSON: {} (at byte {})",
+                                      rapidjson::GetParseError_En(parsed.Code()), parsed.Offset())};
   }
   auto missing = [&](std::string_view field) {
     return TablesOrError{std::nullopt, "graph data set: " + inQuotes(field) + " is missing"};

@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include <nlohmann/json.hpp>
+#include <fmt/format.h>
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
 
 namespace korvanta::engine {
 namespace {
 
-using nlohmann::json;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kRayNm = 6.0;
 constexpr int kMaxCellSpan = 200;
@@ -34,21 +35,31 @@ double angleBetween(double a, double b) {
 // Whole turns that bring `lonA` nearest to `lon` (k = round((lon − lonA)/360), halves up).
 double turnShift(double lon, double lonA) { return 360.0 * std::floor((lon - lonA) / 360.0 + 0.5); }
 
-std::vector<geo::LatLon> readLine(const json& coords) {
-  if (!coords.is_array()) throw std::runtime_error("a line is not an array of positions");
+// The document is large (megabytes of positions) and read at start-up, so it is read with
+// RapidJSON, several times faster than the general reader; full precision keeps every number
+// the nearest double, as everywhere else.
+using Value = rapidjson::Value;
+
+std::vector<geo::LatLon> readLine(const Value& coords) {
+  if (!coords.IsArray()) throw std::runtime_error("a line is not an array of positions");
   std::vector<geo::LatLon> line;
-  line.reserve(coords.size());
-  for (const json& p : coords) {
-    if (!p.is_array() || p.size() < 2 || !p[0].is_number() || !p[1].is_number())
+  line.reserve(coords.Size());
+  for (const Value& p : coords.GetArray()) {
+    if (!p.IsArray() || p.Size() < 2 || !p[0].IsNumber() || !p[1].IsNumber())
       throw std::runtime_error("a position is not a pair of numbers");
-    line.push_back({p[1].get<double>(), p[0].get<double>()});
+    line.push_back({p[1].GetDouble(), p[0].GetDouble()});
   }
   return line;
 }
 
-std::string textOf(const json& o, const char* key) {
-  auto it = o.find(key);
-  return it != o.end() && it->is_string() ? it->get<std::string>() : std::string{};
+const Value* member(const Value& o, const char* key) {
+  const auto it = o.FindMember(key);
+  return it == o.MemberEnd() ? nullptr : &it->value;
+}
+
+std::string textOf(const Value& o, const char* key) {
+  const Value* v = member(o, key);
+  return v && v->IsString() ? std::string(v->GetString(), v->GetStringLength()) : std::string{};
 }
 
 }  // namespace
@@ -71,51 +82,66 @@ BoundaryClass boundaryClass(std::string_view kind, bool area, bool directed) {
 RouteingRead parseRouteingData(std::string_view text) {
   RouteingRead out;
   try {
-    const json doc = json::parse(text);
-    if (!doc.is_object()) throw std::runtime_error("the document is not a JSON object");
-    if (doc.value("schema_version", 0) != 1) throw std::runtime_error("schema_version is not 1");
-    auto features = doc.find("features");
-    if (features == doc.end() || !features->is_array()) throw std::runtime_error("there is no features list");
+    rapidjson::Document doc;
+    doc.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag>(text.data(), text.size());
+    if (doc.HasParseError()) {
+      throw std::runtime_error(fmt::format("not valid JSON ({} at byte {})", rapidjson::GetParseError_En(doc.GetParseError()),
+                                           doc.GetErrorOffset()));
+    }
+    if (!doc.IsObject()) throw std::runtime_error("the document is not a JSON object");
+    const Value* version = member(doc, "schema_version");
+    if (!version || !version->IsNumber() || version->GetDouble() != 1) throw std::runtime_error("schema_version is not 1");
+    const Value* features = member(doc, "features");
+    if (!features || !features->IsArray()) throw std::runtime_error("there is no features list");
     RouteingData data;
     data.attribution = textOf(doc, "attribution");
-    for (const json& s : doc.value("sources", json::array())) {
-      if (!s.is_object()) continue;
-      data.sources.push_back({textOf(s, "id"), textOf(s, "name"), textOf(s, "publisher"), textOf(s, "licence"),
-                              textOf(s, "attribution")});
+    if (const Value* sources = member(doc, "sources"); sources && sources->IsArray()) {
+      for (const Value& s : sources->GetArray()) {
+        if (!s.IsObject()) continue;
+        data.sources.push_back({textOf(s, "id"), textOf(s, "name"), textOf(s, "publisher"), textOf(s, "licence"),
+                                textOf(s, "attribution")});
+      }
     }
+    data.measures.reserve(features->Size());
     std::size_t index = 0;
-    for (const json& f : *features) {
+    for (const Value& f : features->GetArray()) {
       ++index;
-      if (!f.is_object() || !f.contains("geometry") || !f["geometry"].is_object())
-        throw std::runtime_error("feature " + std::to_string(index) + " has no geometry");
+      const Value* g = f.IsObject() ? member(f, "geometry") : nullptr;
+      if (!g || !g->IsObject()) throw std::runtime_error(fmt::format("feature {} has no geometry", index));
       RouteingMeasure m;
       m.kind = textOf(f, "kind");
       m.source = textOf(f, "source");
-      m.directed = f.value("directed", false);
-      const json& g = f["geometry"];
-      const std::string type = textOf(g, "type");
-      const json& c = g.contains("coordinates") ? g["coordinates"] : json();
+      const Value* directed = member(f, "directed");
+      m.directed = directed && directed->IsBool() && directed->GetBool();
+      const std::string type = textOf(*g, "type");
+      static const Value kNone;
+      const Value* found = member(*g, "coordinates");
+      const Value& c = found ? *found : kNone;
       try {
         if (type == "LineString") {
           m.lines.push_back(readLine(c));
         } else if (type == "MultiLineString" || type == "Polygon") {
           m.area = type == "Polygon";
-          for (const json& line : c) m.lines.push_back(readLine(line));
+          if (!c.IsArray()) throw std::runtime_error("a line is not an array of positions");
+          for (const Value& line : c.GetArray()) m.lines.push_back(readLine(line));
         } else if (type == "MultiPolygon") {
           m.area = true;
-          for (const json& polygon : c)
-            for (const json& ring : polygon) m.lines.push_back(readLine(ring));
+          if (!c.IsArray()) throw std::runtime_error("a line is not an array of positions");
+          for (const Value& polygon : c.GetArray()) {
+            if (!polygon.IsArray()) throw std::runtime_error("a line is not an array of positions");
+            for (const Value& ring : polygon.GetArray()) m.lines.push_back(readLine(ring));
+          }
         } else {
           continue;
         }
       } catch (const std::exception& e) {
-        throw std::runtime_error("feature " + std::to_string(index) + ": " + e.what());
+        throw std::runtime_error(fmt::format("feature {}: {}", index, e.what()));
       }
       data.measures.push_back(std::move(m));
     }
     out.data = std::move(data);
   } catch (const std::exception& e) {
-    out.error = std::string("routeing_merged.json: ") + e.what();
+    out.error = fmt::format("routeing_merged.json: {}", e.what());
   }
   return out;
 }

@@ -87,7 +87,10 @@ TEST(GraphLoader, DamageIsReportedWithAClearSentence) {
     EXPECT_FALSE(load.graph) << c.text;
     EXPECT_EQ(load.error, c.error) << c.text;
   }
-  for (const char* text : {"", "{\"nodes\": {\"a\": [0, 0]", "{nodes: {}}", "{\"nodes\": {}, \"edges\": []} x"}) {
+  // Nesting far deeper than any data set is refused without running out of stack.
+  const std::string deep = "{\"notes\": " + std::string(200000, '[');
+  for (const std::string& text : {std::string(""), std::string("{\"nodes\": {\"a\": [0, 0]"), std::string("{nodes: {}}"),
+                                 std::string("{\"nodes\": {}, \"edges\": []} x"), deep}) {
     const GraphLoad load = loadLaneGraph(text);
     EXPECT_FALSE(load.graph) << text;
     EXPECT_THAT(load.error, StartsWith("graph data set is not valid JSON: ")) << text;

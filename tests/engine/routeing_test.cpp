@@ -1,6 +1,9 @@
 // Lane holding on small hand-made schemes near 50°N 1°E: the room on each side of a leg, the
 // rays, the lane lookup, the crossings and the lane index.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <cmath>
 #include <limits>
@@ -203,6 +206,37 @@ TEST(Routeing, ParseReadsEveryGeometryAndRefusesDamagedDocuments) {
     const RouteingRead b = parseRouteingData(text);
     EXPECT_FALSE(b.data) << text;
     EXPECT_EQ(b.error.rfind(error, 0), 0u) << b.error;
+  }
+  // Text after the document, a number the grammar refuses, and nesting far deeper than any
+  // document has (read without recursion, so no stack runs out).
+  const std::string deep = R"({"schema_version":1,"features":)" + std::string(200000, '[');
+  for (const std::string& text : {std::string(R"({"schema_version":1,"features":[]} x)"),
+                                  std::string(R"({"schema_version":1,"features":[01]})"), deep}) {
+    const RouteingRead b = parseRouteingData(text);
+    EXPECT_FALSE(b.data);
+    EXPECT_EQ(b.error.rfind("routeing_merged.json: not valid JSON", 0), 0u) << b.error;
+  }
+}
+
+// Every position reads as the nearest double to its text, as the C library reads it: numbers
+// near halfway cases, many digits, exponents, and the ends of the ranges.
+TEST(Routeing, ParseReadsPositionsToTheNearestDouble) {
+  const std::vector<std::string> numbers = {"0.116458", "53.556239", "-179.999999", "179.9999999999999999",
+                                            "1e-7", "-0.000001", "4.35", "0.1", "2.2250738585072011e-308",
+                                            "9007199254740993", "1.00000000000000011102230246251565404236316680908203125",
+                                            "45", "-90", "12.345678901234567890123"};
+  std::string features;
+  for (const std::string& n : numbers) {
+    features += fmt::format(R"({}{{"kind":"lane","geometry":{{"type":"LineString","coordinates":[[{},{}],[0,0]]}}}})",
+                            features.empty() ? "" : ",", n, n);
+  }
+  const RouteingRead r = parseRouteingData(R"({"schema_version":1,"features":[)" + features + "]}");
+  ASSERT_TRUE(r.data) << r.error;
+  ASSERT_EQ(r.data->measures.size(), numbers.size());
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const double want = std::strtod(numbers[i].c_str(), nullptr);
+    EXPECT_EQ(r.data->measures[i].lines[0][0].lon, want) << numbers[i];
+    EXPECT_EQ(r.data->measures[i].lines[0][0].lat, want) << numbers[i];
   }
 }
 

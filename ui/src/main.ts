@@ -2,6 +2,7 @@
 // the start-up screen goes. A fatal failure leaves the start-up screen in its failed state with
 // "Retry"; the sea mask and the traffic-lane index are not fatal.
 import { ensureCoastline, setCoastlineLoader, type App } from "./app";
+import { idleSteps, nextIdle, whenIdle } from "./idle";
 import { startRouteing } from "./routeing";
 import {
   addDetailedLand,
@@ -76,26 +77,6 @@ function webglAvailable(): boolean {
 // Start-up timings, readable through performance.getEntriesByType("mark").
 function mark(name: string): void {
   performance.mark(`boot:${name}`);
-}
-
-// Runs `work` when the page is idle: an idle callback with a time-out where the web view has
-// one, otherwise after a fixed delay.
-function whenIdle(work: () => void, timeoutMs: number, fallbackMs: number): void {
-  if ("requestIdleCallback" in window) window.requestIdleCallback(() => work(), { timeout: timeoutMs });
-  else setTimeout(work, fallbackMs);
-}
-
-// Runs `step` in idle moments, the first within `timeoutMs` (or after `fallbackMs`), until it
-// answers that the work is done; a failure is logged under `what` and ends the steps.
-function idleSteps(what: string, step: () => boolean, timeoutMs: number, fallbackMs: number): void {
-  const run = () => {
-    try {
-      if (!step()) whenIdle(run, 2000, 50);
-    } catch (e) {
-      console.error(what, e);
-    }
-  };
-  whenIdle(run, timeoutMs, fallbackMs);
 }
 
 async function main(): Promise<void> {
@@ -278,10 +259,9 @@ async function main(): Promise<void> {
   });
   whenIdle(() => ensureCoastline(), 10000, 3000);
   // The lane searches' contraction hierarchy (distance searches in tens of microseconds), built
-  // in 6 ms slices in idle moments; then the landmark bounds that speed up the searches by time
-  // against currents: one search of the whole graph per idle moment, 25 in all.
+  // in 6 ms slices in idle moments. The landmark bounds of the searches against currents wait
+  // until a currents month is loaded.
   idleSteps("hierarchy", () => (core.callRaw("hierarchyStep", {}) as { done: boolean }).done, 10000, 3000);
-  idleSteps("landmarks", () => (core.callRaw("landmarkStep", {}) as { done: boolean }).done, 10000, 3000);
   whenIdle(
     () =>
       void startRouteing(
@@ -293,7 +273,7 @@ async function main(): Promise<void> {
             return new Uint8Array(await r.arrayBuffer());
           },
           load: (bytes) => core.load("routeing", bytes) as { credit?: string; measures?: number; laneEdges?: number },
-          idle: () => new Promise((r) => whenIdle(() => r(), 2000, 50)),
+          idle: nextIdle,
         },
         chartColours(theme) === NIGHT,
       ),

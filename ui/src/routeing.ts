@@ -90,7 +90,9 @@ export async function startRouteing(map: maplibregl.Map, loader: RouteingLoader,
     await loader.idle();
     const info = loader.load(bytes);
     await loader.idle();
-    addRouteingOverlay(map, JSON.parse(new TextDecoder().decode(bytes)), info.credit ?? "", night);
+    const doc: unknown = JSON.parse(new TextDecoder().decode(bytes));
+    await loader.idle();
+    addRouteingOverlay(map, doc, info.credit ?? "", night);
     console.info(`routeing overlay: ${info.measures ?? 0} measures · lane index ${info.laneEdges ?? 0} edges`);
     return true;
   } catch (e) {

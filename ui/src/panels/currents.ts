@@ -5,6 +5,7 @@
 // stays off with "Ocean-currents data unavailable". Switching off re-plans without currents; the
 // loaded month stays.
 import type { Core } from "../core";
+import { prepareLandmarks } from "../idle";
 import { recomputeActive } from "../planner";
 import { current } from "../planner/routes";
 import { change, planner, type PlannerState } from "../planner/store";
@@ -40,6 +41,7 @@ export async function loadCurrentMonth(platform: Platform, core: Core, etdMs: nu
   try {
     // The engine reads the month's field; a build without that reader answers an error.
     core.callRaw("loadCurrents", { month: key });
+    prepareLandmarks(core);
   } catch (e) {
     console.warn("currents", e);
     return null;

@@ -6,6 +6,7 @@
 import * as maplibregl from "maplibre-gl";
 import type { FilterSpecification, GeoJSONSource } from "maplibre-gl";
 import type { App } from "../app";
+import { nextIdle, whenIdle } from "../idle";
 import { panelHost } from "../panels";
 import { call, unit } from "../planner/calls";
 import { activeRoute, onRefresh, refresh, type OpenRoute, type PlannerState } from "../planner/store";
@@ -147,11 +148,17 @@ export function startRiskZones(app: App): void {
     if (state !== "none") return;
     state = "loading";
     try {
-      const doc = await app.platform.loadAsset<unknown>("zones.json");
-      const answer = app.core.load("zones", new TextEncoder().encode(JSON.stringify(doc)));
+      const r = await fetch(app.platform.assetUrl("zones.json"));
+      if (!r.ok) throw new Error(`failed to load zones.json: ${r.status}`);
+      const bytes = new Uint8Array(await r.arrayBuffer());
+      // Reading the zones and drawing them are separate tasks, so that neither holds the page
+      // for both.
+      await nextIdle();
+      const answer = app.core.load("zones", bytes);
       if (typeof answer.error === "string") throw new Error(answer.error);
       info = call<Info>("riskZoneInfo");
       visible = readCats(new Set(info.categories.map((c) => c.id)));
+      await nextIdle();
       if (map.isStyleLoaded()) install();
       else map.once("idle", install);
       state = "loaded";
@@ -364,5 +371,5 @@ export function startRiskZones(app: App): void {
   map.on("mouseout", () => popup.remove());
 
   // Read in idle time 2.5 s after the chart has loaded (the page starts this module after that).
-  setTimeout(() => ("requestIdleCallback" in window ? window.requestIdleCallback(() => void load(), { timeout: 2000 }) : void load()), 2500);
+  setTimeout(() => whenIdle(() => void load(), 2000, 0), 2500);
 }
