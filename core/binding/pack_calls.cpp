@@ -434,7 +434,7 @@ json packViewJson(exchange::ExportInput in, const json& a) {
   json warnCard{{"inForce", nullptr}, {"line", nullptr}, {"switch", nullptr}, {"failed", false}};
   if (const json* f = field(a, "feed"); f != nullptr && f->is_string()) {
     std::string error;
-    if (const std::optional<services::NavwarnFeed> feed = services::readNavwarnFeed(f->get<std::string>(), error)) {
+    if (const std::optional<services::NavwarnFeed> parsed = services::readNavwarnFeed(f->get<std::string>(), error)) {
       reports::WarnRouteInput wr;
       for (const auto& pt : in.line) wr.coords.push_back({pt.lon, pt.lat});
       wr.totalNm = args::numberOr(a, "totalNm", 0);
@@ -442,7 +442,7 @@ json packViewJson(exchange::ExportInput in, const json& a) {
       wr.etdMs = in.etdMs;
       wr.corridorNm = in.settings.navwarnNm;
       wr.includeEnded = true;
-      const reports::WarningsReport r = reports::buildRouteReport(*feed, wr, static_cast<std::int64_t>(args::number(a, "nowMs")));
+      const reports::WarningsReport r = reports::buildRouteReport(*parsed, wr, static_cast<std::int64_t>(args::number(a, "nowMs")));
       std::size_t ended = 0;
       for (const auto& g : r.groups)
         for (const auto& it : g.items)

@@ -15,8 +15,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::int64_t kNow = 1797753600000;  // 2026-12-20 00:00 UTC
-constexpr std::int64_t kHour = 3600000;
+constexpr std::int64_t kNow = 1797753600000;  // 2026-12-20 08:00 UTC
 
 // A route along the equator from 0° to 10° E: 600 nm at 12 kn, 50 hours, leaving now. One degree
 // of longitude is 600/10 = 60 route miles, one hour 12 route miles.
@@ -40,12 +39,12 @@ json route(bool etd = true) {
 const char* kFeed = R"({"v": 1, "generated": "2026-12-19T22:00:00Z",
   "areas": {"I": {"status": "current", "att": "UKHO"}, "III": {"status": "stale", "asOf": "2026-12-17T06:00:00Z", "att": "IHM"}},
   "warnings": [
-    {"id": "near", "a": "I", "s": "NAVAREA I", "n": 101, "y": 2026, "t": "Buoy adrift", "x": "BUOY ADRIFT.", "cx": "2026-12-20T05:00:00Z",
+    {"id": "near", "a": "I", "s": "NAVAREA I", "n": 101, "y": 2026, "t": "Buoy adrift", "x": "BUOY ADRIFT.", "cx": "2026-12-20T13:00:00Z",
      "f": [{"k": "p", "c": [2, 0.4997]}]},
     {"id": "circle", "a": "I", "s": "NAVAREA I", "n": 102, "y": 2026, "x": "GUNNERY EXERCISES\nWITHIN 10 MILES.",
      "f": [{"k": "c", "c": [3, 0.9144], "r": 10}]},
     {"id": "line", "a": "III", "s": "HYDROARC", "n": 7, "y": 2025, "x": "CABLE OPERATIONS.", "f": [{"k": "l", "c": [[4, -3], [4, 3]]}]},
-    {"id": "later", "a": "I", "s": "NAVAREA I", "n": 104, "y": 2026, "x": "WRECK.", "cx": "2026-12-22T00:00:00Z",
+    {"id": "later", "a": "I", "s": "NAVAREA I", "n": 104, "y": 2026, "x": "WRECK.", "cx": "2026-12-22T08:00:00Z",
      "f": [{"k": "p", "c": [5, -0.4997]}]},
     {"id": "area", "a": "I", "s": "NAVAREA I", "n": 105, "y": 2026, "x": "FIRING AREA.",
      "f": [{"k": "a", "c": [[6.5, -2], [7.5, -2], [7.5, 2], [6.5, 2]]}]},
@@ -123,8 +122,8 @@ TEST(NavwarnCalls, RouteScopeListsTheHitsInRouteOrderWithTheirTiming) {
   EXPECT_EQ(column(v["rows"], "id"), (std::vector<std::string>{"near", "circle", "line", "later", "area", "noend"}));
   EXPECT_EQ(column(v["rows"], "nm"), (std::vector<std::string>{"120 nm", "180 nm", "240 nm", "300 nm", "390 nm", "480 nm"}));
   EXPECT_EQ(column(v["rows"], "tag"), (std::vector<std::string>{"over by then", "-", "-", "in force at ETA", "-", "-"}));
-  EXPECT_EQ(column(v["rows"], "eta"), (std::vector<std::string>{"20 Dec 10:00Z", "20 Dec 15:00Z", "20 Dec 20:00Z", "21 Dec 01:00Z",
-                                                                "21 Dec 08:30Z", "21 Dec 16:00Z"}));
+  EXPECT_EQ(column(v["rows"], "eta"), (std::vector<std::string>{"20 Dec 18:00Z", "20 Dec 23:00Z", "21 Dec 04:00Z", "21 Dec 09:00Z",
+                                                                "21 Dec 16:30Z", "22 Dec 00:00Z"}));
   EXPECT_EQ(column(v["rows"], "title"), (std::vector<std::string>{"NAVAREA I 101/26", "NAVAREA I 102/26", "HYDROARC 7/25",
                                                                   "NAVAREA I 104/26", "NAVAREA I 105/26", "NAVAREA I 106/26"}));
   EXPECT_EQ(v["rows"][2]["short"], "III 7/25");

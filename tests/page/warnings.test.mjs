@@ -3,11 +3,24 @@
 // fixture feed, or fails on purpose (HTTP 500, an answer that never comes, a body that is not
 // JSON). Every request the service gets is counted, so offline can be shown to send nothing.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:https";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { planRotterdamSingapore } from "./planner.test.mjs";
+
+// The path of the first file under `dir` whose name matches `pattern`, or null.
+function findFile(dir, pattern) {
+  for (const entry of readdirSync(dir)) {
+    const p = join(dir, entry);
+    if (pattern.test(entry)) return p;
+    if (statSync(p).isDirectory()) {
+      const found = findFile(p, pattern);
+      if (found) return found;
+    }
+  }
+  return null;
+}
 
 const OFFLINE = { online: false, asked: true, kind: "bridge" };
 const ONLINE = { online: true, asked: true, kind: "laptop" };
@@ -159,6 +172,26 @@ export default [
       t.expect((await page.locator("#navwarnNmDefault").innerText()) === "Default 50", "reset to the default");
       await page.locator("#navwarnNmDefault").click();
       t.expect((await page.locator("#navwarnList .nw-row").count()) === 5, "default corridor again");
+
+      // The panel's user-chart export: every NAVAREA's charted warnings, or the ones ticked.
+      await page.locator("#navwarnExportBtn").click();
+      const summary = page.locator("#navwarnExportSummary");
+      t.expect((await summary.innerText()) === "In the user chart Every NAVAREA: 6 warnings", `export summary: ${await summary.innerText()}`);
+      await page.locator('#navwarnExport input[data-area="all"]').uncheck();
+      t.expect((await summary.innerText()).endsWith("Tick at least one NAVAREA"), `nothing ticked: ${await summary.innerText()}`);
+      t.expect(await page.locator("#navwarnDownload").isDisabled(), "nothing to download");
+      await page.locator('#navwarnExport input[data-area="III"]').check();
+      t.expect((await summary.innerText()).endsWith("NAVAREA III · IHM Spain: 2 warnings"), `NAVAREA III: ${await summary.innerText()}`);
+      await page.locator("#navwarnExport select").selectOption("kml");
+      await page.locator("#navwarnDownload").click();
+      const kml = /^NAVWARN III \d{4}-\d{2}-\d{2}\.kml$/;
+      const deadline = Date.now() + 15000;
+      while (!findFile(t.home, kml) && Date.now() < deadline) await page.waitForTimeout(200);
+      const saved = findFile(t.home, kml);
+      t.expect(saved !== null, "the NAVAREA III user chart was saved");
+      const kmlText = readFileSync(saved, "utf8");
+      t.expect(kmlText.includes("III 21/26") || kmlText.includes("21/26"), "the Gibraltar warning is in it");
+      t.expect(!kmlText.includes("11/26"), "NAVAREA I is not");
 
       // The passage pack's warnings card counts the same warnings.
       await page.locator("#toolRail").getByRole("button", { name: "Voyage planner", exact: true }).click();

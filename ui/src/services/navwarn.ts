@@ -11,6 +11,7 @@ import { current } from "../planner/routes";
 import { onRefresh, planner, refresh } from "../planner/store";
 import { isLight, setSetting, settings } from "../settings";
 import { el } from "../ui/dialog";
+import { WarningsExportCard } from "./navwarn_export";
 import { setFeedRules } from "./service_fetch";
 
 const FEED = "kv://auth/navwarn";
@@ -124,6 +125,7 @@ export function startWarnings(app: App): WarningsTool {
   const summaryBox = el("div", { id: "hsWarn", class: "hs-warn", hidden: true });
   document.getElementById("voyageSummary")?.append(summaryBox);
   let summaryOpen = false;
+  const exportCard = new WarningsExportCard(app, () => feed);
   // Kept across redraws so that typing keeps its place.
   const search = el("input", { type: "search", id: "navwarnSearch" });
   search.addEventListener("input", () => {
@@ -298,8 +300,10 @@ export function startWarnings(app: App): WarningsTool {
     }
     parts.push(list);
     if (v.empty) parts.push(el("p", { class: "pn-empty", id: "navwarnEmpty" }, v.empty));
+    if (feed) parts.push(exportCard.button, exportCard.root);
     if (v.attribution) parts.push(el("p", { class: "pn-note nw-credit" }, v.attribution));
     panel.replaceChildren(...parts);
+    exportCard.update();
   };
 
   const renderSummary = (v: View) => {
