@@ -164,6 +164,7 @@ export default [
       const miles = nms.map((s) => Number(s.replace(/[^\d]/g, "")));
       t.expect(miles.every((m, i) => i === 0 || m > miles[i - 1]) && miles[0] < 60 && miles[4] > 7000, `distances along: ${nms.join(", ")}`);
       t.expect((await page.locator("#navwarnList .nw-row .nw-title").first().innerText()) === "NAVAREA I 11/26", "title");
+      await page.screenshot({ path: `${t.out}/warnings-route.png` });
 
       // A visit corridor of 5 nm keeps only what the route passes within 5 nm of.
       await page.locator("#navwarnNm").fill("5");

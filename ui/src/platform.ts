@@ -8,7 +8,7 @@
 // services, outside links, the new-version check and the desk session. Every bridge operation
 // fails with the host's own error text, unchanged.
 import { KORVANTA_WEB_DOMAIN } from "./config";
-import { createLiveServices, type LiveServices } from "./services/service_fetch";
+import { createLiveServices, type LiveServices, type RelayResult, type RequestOptions } from "./services/service_fetch";
 
 export interface NetState {
   online: boolean;
@@ -17,21 +17,8 @@ export interface NetState {
   kind: "bridge" | "laptop" | null;
 }
 
-export interface RelayResult {
-  status: number;
-  contentType: string;
-  body: string;
-}
-
-export interface RequestOptions {
-  method?: string;
-  body?: unknown;
-  bytes?: Uint8Array;
-  bearer?: string;
-  binary?: boolean;
-  contentType?: string;
-  timeoutS?: number;
-}
+// The relay's result and the request options are the service shim's (services/service_fetch.ts).
+export type { RelayResult, RequestOptions };
 
 // What the page sends as the arguments of net_request.
 export interface RelayArgs {

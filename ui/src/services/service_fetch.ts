@@ -3,8 +3,33 @@
 // shim sends every request through the host's relay (net_request), so nothing leaves the PC
 // unless the host's network mode allows it. The live services exist only when the page started
 // online; offline the adapter has none and no feature can ask for anything.
-import type { NetBridge, RelayResult, RequestOptions } from "../platform";
-import { bytesFromBase64 } from "../platform";
+
+// What the shim needs of the net bridge (platform.ts): its relay request, with the bridge's
+// request options and result.
+export interface RequestOptions {
+  method?: string;
+  body?: unknown;
+  bytes?: Uint8Array;
+  bearer?: string;
+  binary?: boolean;
+  contentType?: string;
+  timeoutS?: number;
+}
+export interface RelayResult {
+  status: number;
+  contentType: string;
+  body: string;
+}
+export interface ServiceBridge {
+  request(host: string, path: string, options?: RequestOptions): Promise<RelayResult>;
+}
+
+function bytesFromBase64(text: string): Uint8Array {
+  const bin = atob(text);
+  const out = new Uint8Array(bin.length);
+  for (let i = 0; i < bin.length; i++) out[i] = bin.charCodeAt(i);
+  return out;
+}
 
 const ADDRESS = /^kv:\/\/(auth|wx)(\/\S*)?$/;
 const BEARER = /^Bearer (\S+)$/;
@@ -49,7 +74,7 @@ export function relayResponse(answer: RelayResult): Response {
   });
 }
 
-export function createServiceFetch(network: NetBridge): ServiceFetch {
+export function createServiceFetch(network: ServiceBridge): ServiceFetch {
   return async (input, init = {}) => {
     const address = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
     const { key, path } = serviceAddress(address);
@@ -156,7 +181,7 @@ export interface LiveServices {
   incidents: null;
 }
 
-export function createLiveServices(network: NetBridge): LiveServices {
+export function createLiveServices(network: ServiceBridge): LiveServices {
   const fetchService = createServiceFetch(network);
   return { requiresNetwork: true, weather: null, ais: null, navwarn: createFeedClient(fetchService, "kv://auth/navwarn"), incidents: null };
 }
