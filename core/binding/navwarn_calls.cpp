@@ -315,6 +315,7 @@ json view(const json& a) {
                       {"rows", json::array()}};
     out["counts"] = {{"inForce", 0}, {"route", 0}, {"over", 0}, {"noPos", 0}};
     out["attribution"] = nullptr;
+    out["detail"] = nullptr;
     return out;
   }
 
@@ -429,6 +430,49 @@ json view(const json& a) {
   }
   out["empty"] = empty;
   out["layer"] = layerOf(*feed, now, hasRoute ? &hits : nullptr, hidden);
+
+  // The selected warning's detail, stepping through the list as shown.
+  json detail = nullptr;
+  const std::string selected = text(a, "selected");
+  for (std::size_t i = 0; !selected.empty() && i < feed->warnings.size(); ++i) {
+    const NavWarning& w = feed->warnings[i];
+    if (w.id != selected || !services::inForce(w, now)) continue;
+    json facts = json::array();
+    facts.push_back({{"label", "Issued"}, {"value", dateText(w.issuedMs)}});
+    facts.push_back({{"label", "Cancels"}, {"value", w.cancelsMs ? dateText(w.cancelsMs) : std::string("No end date given")}});
+    if (const auto h = hits.find(i); h != hits.end() && h->second.etaMs) {
+      std::string reach = dateText(h->second.etaMs);
+      if (h->second.over) reach += " (over by then)";
+      else if (w.cancelsMs) reach += " (still in force)";
+      facts.push_back({{"label", "You reach it"}, {"value", reach}});
+    }
+    if (const auto ar = feed->areas.find(w.area); ar != feed->areas.end()) {
+      std::string source = ar->second.attribution;
+      if (ar->second.asOfMs) source += fmt::format(" \u00b7 {}", dateText(ar->second.asOfMs));
+      facts.push_back({{"label", "Source"}, {"value", source}});
+    }
+    const auto at = std::find(listed.begin(), listed.end(), i);
+    json step = nullptr, prev = nullptr, next = nullptr;
+    if (at != listed.end()) {
+      const auto k = static_cast<std::size_t>(at - listed.begin());
+      step = fmt::format("{} of {}", k + 1, listed.size());
+      if (k > 0) prev = feed->warnings[listed[k - 1]].id;
+      if (k + 1 < listed.size()) next = feed->warnings[listed[k + 1]].id;
+    }
+    detail = {{"i", i},
+              {"id", w.id},
+              {"heading", "Navigational warning"},
+              {"title", warningTitle(w, false)},
+              {"subtitle", subtitle(w)},
+              {"facts", facts},
+              {"relayed", w.relayed ? json("Relayed second-hand by US NGA. The numbering is NGA's, and the relay may be incomplete.") : json(nullptr)},
+              {"text", w.text},
+              {"step", step},
+              {"prev", prev},
+              {"next", next}};
+    break;
+  }
+  out["detail"] = detail;
 
   // The voyage card's line.
   json summary{{"text", nullptr}, {"chip", nullptr}, {"head", nullptr}, {"rows", json::array()}};

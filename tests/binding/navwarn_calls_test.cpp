@@ -152,6 +152,36 @@ TEST(NavwarnCalls, RouteScopeListsTheHitsInRouteOrderWithTheirTiming) {
   EXPECT_TRUE(ask("navwarnView", a)["corridorDefault"].is_null());
 }
 
+TEST(NavwarnCalls, TheDetailPaneStepsThroughTheList) {
+  json a = viewArgs("route");
+  a["selected"] = "near";
+  json d = ask("navwarnView", a)["detail"];
+  ASSERT_TRUE(d.is_object()) << d.dump();
+  EXPECT_EQ(d["title"], "NAVAREA I 101/26");
+  EXPECT_EQ(d["subtitle"], "Buoy adrift");
+  EXPECT_EQ(d["facts"], (json::array({{{"label", "Issued"}, {"value", ""}},
+                                      {{"label", "Cancels"}, {"value", "20 Dec 13:00Z"}},
+                                      {{"label", "You reach it"}, {"value", "20 Dec 18:00Z (over by then)"}},
+                                      {{"label", "Source"}, {"value", "UKHO"}}})));
+  EXPECT_EQ(d["step"], "1 of 6");
+  EXPECT_TRUE(d["prev"].is_null());
+  EXPECT_EQ(d["next"], "circle");
+  EXPECT_TRUE(d["relayed"].is_null());
+  a["selected"] = "later";
+  d = ask("navwarnView", a)["detail"];
+  EXPECT_EQ(d["facts"][2]["value"], "21 Dec 09:00Z (still in force)");
+  EXPECT_EQ(d["step"], "4 of 6");
+  // The line's NAVAREA III is out of date: its source says as of when; no end date given.
+  a["selected"] = "line";
+  d = ask("navwarnView", a)["detail"];
+  EXPECT_EQ(d["facts"][1]["value"], "No end date given");
+  EXPECT_EQ(d["facts"][2]["value"], "21 Dec 04:00Z");
+  EXPECT_EQ(d["facts"][3]["value"], "IHM \u00b7 17 Dec 06:00Z");
+  // A cancelled or unknown warning has no detail.
+  a["selected"] = "gone";
+  EXPECT_TRUE(ask("navwarnView", a)["detail"].is_null());
+}
+
 TEST(NavwarnCalls, WithoutAnEtdNoWarningHasAnEtaOrATag) {
   json a = viewArgs("route");
   a["route"] = route(false);

@@ -164,7 +164,20 @@ export default [
       const miles = nms.map((s) => Number(s.replace(/[^\d]/g, "")));
       t.expect(miles.every((m, i) => i === 0 || m > miles[i - 1]) && miles[0] < 60 && miles[4] > 7000, `distances along: ${nms.join(", ")}`);
       t.expect((await page.locator("#navwarnList .nw-row .nw-title").first().innerText()) === "NAVAREA I 11/26", "title");
+      // The detail pane of a warning, stepping through the list.
+      await page.locator('#navwarnList .nw-row[data-id="suez"]').click();
+      const detail = page.locator("#navwarnDetail");
+      await detail.waitFor({ timeout: 5000 });
+      const facts = (await detail.locator(".nw-facts").innerText()).replace(/\s+/g, " ");
+      t.expect(/Cancels \d+ \w{3} \d\d:\d\dZ You reach it \d+ \w{3} \d\d:\d\dZ \(over by then\) Source IHM Spain/.test(facts), `detail facts: ${facts}`);
+      t.expect((await detail.locator(".nw-step-at").innerText()) === "3 of 5", "step 3 of 5");
+      t.expect((await detail.locator(".nw-text").innerText()).startsWith("PORT SAID."), "full text");
       await page.screenshot({ path: `${t.out}/warnings-route.png` });
+      await detail.getByRole("button", { name: "Next" }).click();
+      await page.waitForFunction(() => document.querySelector("#navwarnDetail")?.dataset.id === "bab", null, { timeout: 5000 });
+      t.expect((await page.locator("#navwarnDetail .nw-step-at").innerText()) === "4 of 5", "step 4 of 5");
+      await page.locator("#navwarnDetail .nw-detail-close").click();
+      t.expect((await page.locator("#navwarnDetail").count()) === 0, "detail closed");
 
       // A visit corridor of 5 nm keeps only what the route passes within 5 nm of.
       await page.locator("#navwarnNm").fill("5");

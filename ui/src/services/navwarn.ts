@@ -53,6 +53,19 @@ interface View {
   corridorDefault: string | null;
   allHidden: boolean;
   texts: { corridorUnit: string; corridorLabel: string; search: string; showAll: string; hideAll: string };
+  detail: {
+    i: number;
+    id: string;
+    heading: string;
+    title: string;
+    subtitle: string;
+    facts: { label: string; value: string }[];
+    relayed: string | null;
+    text: string;
+    step: string | null;
+    prev: string | null;
+    next: string | null;
+  } | null;
 }
 
 interface ClientRules {
@@ -70,6 +83,8 @@ let refreshFailed = false;
 let scope: Scope = "all";
 let query = "";
 let visitNm: number | null = null;
+// The warning open in the detail pane, by id (it survives a refresh of the feed).
+let selected: string | null = null;
 let loadNow: () => Promise<void> = async () => {};
 let redraw: () => void = () => {};
 
@@ -166,6 +181,7 @@ export function startWarnings(app: App): WarningsTool {
       hidden: hidden(),
       scope,
       query,
+      ...(selected !== null ? { selected } : {}),
       light: isLight(settings()),
       nowMs: Date.now(),
     }) as View;
@@ -225,8 +241,45 @@ export function startWarnings(app: App): WarningsTool {
       r.tag ? el("span", { class: "nw-tag" }, r.tag) : null,
       r.nm ? el("span", { class: "nw-nm" }, r.nm) : null,
     );
-    b.addEventListener("click", () => show(v, r.i));
+    b.addEventListener("click", () => {
+      selected = r.id;
+      show(v, r.i);
+      redraw();
+    });
     return el("li", {}, b);
+  };
+
+  const detailEl = (v: View): HTMLElement | null => {
+    const d = v.detail;
+    if (!d) return null;
+    const close = el("button", { type: "button", class: "nw-detail-close", "aria-label": "Close" }, "×");
+    close.addEventListener("click", () => {
+      selected = null;
+      redraw();
+    });
+    const step = (id: string | null, label: string, sign: string) => {
+      const b = el("button", { type: "button", class: "nw-step", "aria-label": label }, sign);
+      b.disabled = id === null;
+      b.addEventListener("click", () => {
+        if (id === null) return;
+        selected = id;
+        redraw();
+        const next = (view() as View).detail;
+        if (next) show(v, next.i);
+      });
+      return b;
+    };
+    return el(
+      "section",
+      { class: "nw-detail", id: "navwarnDetail", "aria-label": d.heading, "data-id": d.id },
+      el("div", { class: "nw-detail-head" }, el("h4", {}, d.heading), close),
+      el("b", { class: "nw-title" }, d.title),
+      el("p", { class: "nw-sub" }, d.subtitle),
+      el("dl", { class: "nw-facts" }, ...d.facts.flatMap((f) => [el("dt", {}, f.label), el("dd", {}, f.value)])),
+      d.relayed ? el("p", { class: "pn-note" }, d.relayed) : null,
+      el("pre", { class: "nw-text" }, d.text),
+      d.step ? el("div", { class: "nw-steps" }, step(d.prev, "Previous", "‹"), el("span", { class: "nw-step-at" }, d.step), step(d.next, "Next", "›")) : null,
+    );
   };
 
   const renderPanel = (v: View) => {
@@ -283,6 +336,8 @@ export function startWarnings(app: App): WarningsTool {
         parts.push(corridor);
       }
     }
+    const detail = detailEl(v);
+    if (detail) parts.push(detail);
     const list = el("div", { id: "navwarnList", class: "nw-list" });
     if (v.groups.length) {
       for (const g of v.groups) {
@@ -348,7 +403,7 @@ export function startWarnings(app: App): WarningsTool {
   const update = () => {
     const d = current().displayed;
     const s = planner();
-    const key: unknown[] = [feed, state, refreshFailed, d?.computed, s.etdMs, s.speedKn, settings().navwarnNm, visitNm, hidden().join(), scope, query, isLight(settings()), layerOn(), summaryOpen];
+    const key: unknown[] = [feed, state, refreshFailed, d?.computed, s.etdMs, s.speedKn, settings().navwarnNm, visitNm, hidden().join(), scope, query, selected, isLight(settings()), layerOn(), summaryOpen];
     if (same(key)) return;
     last = key;
     let v: View;
