@@ -273,6 +273,8 @@ json view(const json& a) {
   const std::string scope = text(a, "scope", "all");
   if (scope != "all" && scope != "route" && scope != "nopos") throw std::invalid_argument("scope must be \"all\", \"route\" or \"nopos\"");
   const std::string query = lower(trimmed(text(a, "query")));
+  std::string area = text(a, "area");
+  if (!area.empty() && services::navareaIndex(area) < 0) area.clear();
   const bool light = args::flag(a, "light");
   const bool failed = state == "failed" || state == "offline";
 
@@ -296,6 +298,26 @@ json view(const json& a) {
   for (const auto& info : services::navareas())
     if (hidden.contains(std::string(info.numeral))) ++everyHidden;
   out["allHidden"] = everyHidden == services::navareas().size();
+
+  // The area picker: every NAVAREA with its sea area and coordinator, and the show/hide switch of
+  // the one chosen (or of every area).
+  json picker = json::array();
+  for (const auto& info : services::navareas()) {
+    const std::string n(info.numeral);
+    picker.push_back({{"a", n},
+                     {"label", fmt::format("NAVAREA {} \u00b7 {} \u00b7 {}", info.numeral, info.sea, info.coordinator)},
+                     {"search", lower(fmt::format("navarea {} {} {} {}", info.numeral, services::navareaIndex(n) + 1, info.sea, info.coordinator))},
+                     {"hidden", hidden.contains(n)}});
+  }
+  out["areas"] = picker;
+  out["allAreas"] = "All areas";
+  out["area"] = area;
+  if (area.empty()) {
+    out["areaSwitch"] = {{"label", out["allHidden"].get<bool>() ? "Show every area" : "Hide every area"}, {"hide", !out["allHidden"].get<bool>()}};
+  } else {
+    const bool off = hidden.contains(area);
+    out["areaSwitch"] = {{"label", fmt::format("{} NAVAREA {} on the chart", off ? "Show" : "Hide", area)}, {"hide", !off}};
+  }
 
   if (!feed) {
     json briefing{{"head", state == "loading" ? "Reading the live NAVAREA warnings…" : "The live NAVAREA warnings could not be loaded."},
@@ -381,6 +403,7 @@ json view(const json& a) {
     if (!services::inForce(w, now) || hidden.contains(w.area)) continue;
     if (scope == "route" && !hits.contains(i)) continue;
     if (scope == "nopos" && !w.features.empty()) continue;
+    if (!area.empty() && w.area != area) continue;
     if (!query.empty()) {
       const std::string hay = lower(warningTitle(w, false) + "\n" + w.title + "\n" + w.text);
       if (hay.find(query) == std::string::npos) continue;
@@ -410,7 +433,7 @@ json view(const json& a) {
   }
   out["rows"] = rows;
   json groups = json::array();
-  if (scope == "all") {
+  if (scope == "all" && area.empty()) {
     for (const auto& info : services::navareas()) {
       const auto n = static_cast<std::size_t>(
           std::count_if(listed.begin(), listed.end(), [&](std::size_t i) { return feed->warnings[i].area == info.numeral; }));
@@ -425,6 +448,7 @@ json view(const json& a) {
   json empty = nullptr;
   if (rows.empty()) {
     if (scope == "route" && !hasRoute) empty = "Plan a route to see the warnings along it.";
+    else if (!area.empty() && hidden.contains(area)) empty = fmt::format("NAVAREA {} is hidden.", area);
     else if (out["allHidden"].get<bool>()) empty = "Every area is hidden.";
     else empty = "No warnings match.";
   }

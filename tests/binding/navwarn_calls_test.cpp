@@ -220,6 +220,22 @@ TEST(NavwarnCalls, OtherScopesAndEmptyStates) {
   EXPECT_EQ(v["empty"], "Every area is hidden.");
   EXPECT_EQ(v["layer"]["features"].size(), 0u);
 
+  // One NAVAREA chosen: a flat list of its warnings and its own switch; hidden, it says so.
+  a = viewArgs("all");
+  a["area"] = "III";
+  v = ask("navwarnView", a);
+  EXPECT_EQ(column(v["rows"], "id"), std::vector<std::string>{"line"});
+  EXPECT_EQ(v["groups"].size(), 0u);
+  EXPECT_EQ(v["areaSwitch"], (json{{"label", "Hide NAVAREA III on the chart"}, {"hide", true}}));
+  EXPECT_EQ(v["areas"][2]["label"], "NAVAREA III \u00b7 Mediterranean & Black Sea \u00b7 Spain");
+  EXPECT_EQ(v["areas"][2]["search"], "navarea iii 3 mediterranean & black sea spain");
+  a["hidden"] = json::array({"III"});
+  v = ask("navwarnView", a);
+  EXPECT_EQ(v["empty"], "NAVAREA III is hidden.");
+  EXPECT_EQ(v["areaSwitch"], (json{{"label", "Show NAVAREA III on the chart"}, {"hide", false}}));
+  a.erase("area");
+  EXPECT_EQ(ask("navwarnView", a)["areaSwitch"], (json{{"label", "Hide every area"}, {"hide", true}}));
+
   // Without a feed, by state.
   struct Case {
     const char* state;

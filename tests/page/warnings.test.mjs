@@ -179,6 +179,20 @@ export default [
       await page.locator("#navwarnDetail .nw-detail-close").click();
       t.expect((await page.locator("#navwarnDetail").count()) === 0, "detail closed");
 
+      // One NAVAREA at a time, and hidden from the chart with its switch.
+      await page.locator('#navwarnPanel [data-scope="all"]').click();
+      await page.locator("#navwarnArea").selectOption("III");
+      const gibSuez = await page.locator("#navwarnList .nw-row").evaluateAll((rows) => rows.map((r) => r.getAttribute("data-id")));
+      t.expect(JSON.stringify(gibSuez) === '["gib","suez"]', `NAVAREA III: ${gibSuez.join(", ")}`);
+      await page.getByRole("button", { name: "Hide NAVAREA III on the chart" }).click();
+      await page.locator("#navwarnEmpty").waitFor({ timeout: 5000 });
+      t.expect((await page.locator("#navwarnEmpty").innerText()) === "NAVAREA III is hidden.", "hidden area");
+      t.expect((await page.locator("#navwarnPanel").getAttribute("data-features")) === "4", "two fewer on the chart");
+      await page.getByRole("button", { name: "Show NAVAREA III on the chart" }).click();
+      await page.locator("#navwarnArea").selectOption("");
+      t.expect((await page.locator("#navwarnPanel").getAttribute("data-features")) === "6", "all six again");
+      await page.locator('#navwarnPanel [data-scope="route"]').click();
+
       // A visit corridor of 5 nm keeps only what the route passes within 5 nm of.
       await page.locator("#navwarnNm").fill("5");
       await page.locator("#navwarnNm").press("Enter");

@@ -6,7 +6,7 @@ import { call, portCard } from "../planner/calls";
 import { activeRoute, onRefresh, planner, refresh, type OpenRoute } from "../planner/store";
 import { startDscLayer } from "../services/dsc_layer";
 import { startNavtexLayer } from "../services/navtex_layer";
-import { startWarnings } from "../services/navwarn";
+import { startWarnings, warningsCredit } from "../services/navwarn";
 import { startCountriesLayer, startNavareaLayer, startPilotLayer, type PilotLayer } from "../services/reference_layers";
 import { setSetting, settings } from "../settings";
 import { el } from "../ui/dialog";
@@ -33,6 +33,8 @@ export function referenceCredits(): string[] {
   const out: string[] = [];
   const p = pilotLayer?.credits();
   if (p) out.push(p);
+  const w = warningsCredit();
+  if (w) out.push(w);
   return out;
 }
 

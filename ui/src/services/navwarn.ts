@@ -52,6 +52,10 @@ interface View {
   corridor: number;
   corridorDefault: string | null;
   allHidden: boolean;
+  areas: { a: string; label: string; search: string; hidden: boolean }[];
+  allAreas: string;
+  area: string;
+  areaSwitch: { label: string; hide: boolean };
   texts: { corridorUnit: string; corridorLabel: string; search: string; showAll: string; hideAll: string };
   detail: {
     i: number;
@@ -75,22 +79,29 @@ interface ClientRules {
   log: string;
 }
 
-const ALL_AREAS = ["I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII", "XIII", "XIV", "XV", "XVI", "XVII", "XVIII", "XIX", "XX", "XXI"];
 
 let feed: string | null = null;
 let state: State = "idle";
 let refreshFailed = false;
 let scope: Scope = "all";
 let query = "";
+// The NAVAREA chosen in the area picker ("" for all).
+let area = "";
 let visitNm: number | null = null;
 // The warning open in the detail pane, by id (it survives a refresh of the feed).
 let selected: string | null = null;
+let credit: string | null = null;
 let loadNow: () => Promise<void> = async () => {};
 let redraw: () => void = () => {};
 
 // The feed's text (null until loaded) and where its loading stands, for the passage pack.
 export function warningsFeed(): { feed: string | null; state: "offline" | "loading" | "failed" | "ready" } {
   return { feed, state: state === "idle" ? "loading" : state };
+}
+
+// The warnings' data credit ("NAVAREA warnings: …") once the feed is loaded.
+export function warningsCredit(): string | null {
+  return credit;
 }
 
 // Loads the feed now unless a load is under way or the page is offline.
@@ -181,6 +192,7 @@ export function startWarnings(app: App): WarningsTool {
       hidden: hidden(),
       scope,
       query,
+      area,
       ...(selected !== null ? { selected } : {}),
       light: isLight(settings()),
       nowMs: Date.now(),
@@ -207,7 +219,8 @@ export function startWarnings(app: App): WarningsTool {
         },
       });
     map.setPaintProperty(FILL, "fill-color", colour);
-    map.setPaintProperty(FILL, "fill-opacity", ["case", ["==", ["get", "on"], 1], 0.22, 0.08]);
+    const chosen = v.detail ? v.detail.i : -1;
+    map.setPaintProperty(FILL, "fill-opacity", ["case", ["==", ["get", "i"], chosen], 0.44, ["==", ["get", "on"], 1], 0.22, 0.08]);
     map.setPaintProperty(LINE, "line-color", colour);
     map.setPaintProperty(LINE, "line-opacity", ["case", ["==", ["get", "on"], 1], 1, 0.4]);
     const on = layerOn();
@@ -308,12 +321,21 @@ export function startWarnings(app: App): WarningsTool {
       }
       search.placeholder = v.texts.search;
       search.setAttribute("aria-label", v.texts.search);
-      const hideAll = el("button", { type: "button", id: "navwarnAreas", class: "nw-areas" }, v.allHidden ? v.texts.showAll : v.texts.hideAll);
-      hideAll.addEventListener("click", () => {
-        setSetting("navwarnHidden", v.allHidden ? [] : ALL_AREAS);
+      const picker = el("select", { id: "navwarnArea", "aria-label": v.allAreas }, el("option", { value: "" }, v.allAreas));
+      for (const a of v.areas) picker.append(el("option", { value: a.a }, a.label));
+      picker.value = v.area;
+      picker.addEventListener("change", () => {
+        area = picker.value;
         redraw();
       });
-      parts.push(scopes, el("div", { class: "nw-tools" }, search, hideAll));
+      const toggle = el("button", { type: "button", id: "navwarnAreas", class: "nw-areas" }, v.areaSwitch.label);
+      toggle.addEventListener("click", () => {
+        const now = hidden();
+        if (!v.area) setSetting("navwarnHidden", v.areaSwitch.hide ? v.areas.map((a) => a.a) : []);
+        else setSetting("navwarnHidden", v.areaSwitch.hide ? [...now, v.area] : now.filter((x) => x !== v.area));
+        redraw();
+      });
+      parts.push(scopes, el("div", { class: "nw-tools" }, search), el("div", { class: "nw-tools" }, picker, toggle));
       if (scope === "route") {
         const nm = el("input", { type: "number", id: "navwarnNm", min: "1", max: "500", step: "5", "aria-label": v.texts.corridorLabel });
         nm.value = String(v.corridor);
@@ -403,7 +425,7 @@ export function startWarnings(app: App): WarningsTool {
   const update = () => {
     const d = current().displayed;
     const s = planner();
-    const key: unknown[] = [feed, state, refreshFailed, d?.computed, s.etdMs, s.speedKn, settings().navwarnNm, visitNm, hidden().join(), scope, query, selected, isLight(settings()), layerOn(), summaryOpen];
+    const key: unknown[] = [feed, state, refreshFailed, d?.computed, s.etdMs, s.speedKn, settings().navwarnNm, visitNm, hidden().join(), scope, query, area, selected, isLight(settings()), layerOn(), summaryOpen];
     if (same(key)) return;
     last = key;
     let v: View;
@@ -413,6 +435,7 @@ export function startWarnings(app: App): WarningsTool {
       console.warn(`${timing.log}: ${e instanceof Error ? e.message : String(e)}`);
       return;
     }
+    credit = v.attribution;
     drawLayer(v);
     renderPanel(v);
     renderSummary(v);
