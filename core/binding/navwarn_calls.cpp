@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -271,7 +272,46 @@ json view(const json& a) {
   const std::vector<std::string> hiddenList = args::texts(a, "hidden");
   const std::set<std::string> hidden(hiddenList.begin(), hiddenList.end());
   const std::string scope = text(a, "scope", "all");
-  if (scope != "all" && scope != "route" && scope != "nopos") throw std::invalid_argument("scope must be \"all\", \"route\" or \"nopos\"");
+  if (scope != "all" && scope != "route" && scope != "view" && scope != "nopos")
+    throw std::invalid_argument("scope must be \"all\", \"route\", \"view\" or \"nopos\"");
+  // The chart's visible area for the view scope: [west, south, east, north]; west > east when it
+  // spans the 180° meridian.
+  std::optional<std::array<double, 4>> bounds;
+  if (const json* b = field(a, "bounds")) {
+    if (!b->is_array() || b->size() != 4 || !std::all_of(b->begin(), b->end(), [](const json& x) { return x.is_number(); }))
+      throw std::invalid_argument("bounds must be [west, south, east, north]");
+    bounds = std::array<double, 4>{geo::wrapLon((*b)[0].get<double>()), (*b)[1].get<double>(), geo::wrapLon((*b)[2].get<double>()),
+                                   (*b)[3].get<double>()};
+  }
+  // A warning is in view when the box around one of its features (a circle's with its radius)
+  // meets the visible area, so that a line or an area crossing the view counts as well.
+  const auto inView = [&](const NavWarning& w) {
+    if (!bounds) return false;
+    const auto& [west, south, east, north] = *bounds;
+    for (const auto& f : w.features) {
+      double lo = 180, hi = -180, s0 = 90, n0 = -90;
+      for (const auto& p : f.coords) {
+        const double lon = geo::wrapLon(p.lon);
+        lo = std::min(lo, lon);
+        hi = std::max(hi, lon);
+        s0 = std::min(s0, p.lat);
+        n0 = std::max(n0, p.lat);
+      }
+      if (f.kind == 'c') {
+        const double dLat = f.radiusNm / 60;
+        const double dLon = dLat / std::max(0.01, std::cos(f.coords[0].lat * std::numbers::pi / 180));
+        s0 -= dLat;
+        n0 += dLat;
+        lo -= dLon;
+        hi += dLon;
+      }
+      if (n0 < south || s0 > north) continue;
+      if (hi - lo > 180) return true;  // across the 180° meridian: taken as meeting the view
+      const bool lonMeets = west <= east ? lo <= east && hi >= west : hi >= west || lo <= east;
+      if (lonMeets) return true;
+    }
+    return false;
+  };
   const std::string query = lower(trimmed(text(a, "query")));
   std::string area = text(a, "area");
   if (!area.empty() && services::navareaIndex(area) < 0) area.clear();
@@ -392,7 +432,11 @@ json view(const json& a) {
     if (!hasRoute) briefing["lines"].push_back(fmt::format("Plan a voyage to see the ones within {} nm of your track.", corridor));
   }
   out["briefing"] = briefing;
+  std::size_t inViewCount = 0;
+  for (const NavWarning& w : feed->warnings)
+    if (services::inForce(w, now) && inView(w)) ++inViewCount;
   out["scopes"] = json::array({{{"id", "all"}, {"label", "All"}, {"count", inForce}},
+                               {{"id", "view"}, {"label", "In view"}, {"count", inViewCount}},
                                {{"id", "route"}, {"label", "Route"}, {"count", hits.size()}},
                                {{"id", "nopos"}, {"label", "No position"}, {"count", noPos}}});
 
@@ -403,6 +447,7 @@ json view(const json& a) {
     if (!services::inForce(w, now) || hidden.contains(w.area)) continue;
     if (scope == "route" && !hits.contains(i)) continue;
     if (scope == "nopos" && !w.features.empty()) continue;
+    if (scope == "view" && !inView(w)) continue;
     if (!area.empty() && w.area != area) continue;
     if (!query.empty()) {
       const std::string hay = lower(warningTitle(w, false) + "\n" + w.title + "\n" + w.text);

@@ -200,7 +200,17 @@ TEST(NavwarnCalls, OtherScopesAndEmptyStates) {
                                        {{"area", "III"}, {"head", "NAVAREA III"}, {"sub", "Mediterranean & Black Sea \u00b7 Spain"}, {"count", 1}}})));
   EXPECT_EQ(v["briefing"]["head"], "NAVAREA warnings are in force across 2 NAVAREAs.");
   EXPECT_EQ(v["rows"][6]["tag"], "no position");
-  json a = viewArgs("nopos");
+  // In view: a warning with a position inside the chart's visible area; across 180° as well.
+  json a = viewArgs("view");
+  a["bounds"] = json::array({1.5, -1, 4.5, 1});
+  EXPECT_EQ(column(ask("navwarnView", a)["rows"], "id"), (std::vector<std::string>{"near", "circle", "line"}));
+  a["bounds"] = json::array({9.5, 4, -170, 6});  // from 9.5° E eastwards round to 170° W
+  EXPECT_EQ(column(ask("navwarnView", a)["rows"], "id"), std::vector<std::string>{});
+  a["bounds"] = json::array({4.5, 4, 5.5, 6});
+  EXPECT_EQ(column(ask("navwarnView", a)["rows"], "id"), std::vector<std::string>{"far"});
+  a["bounds"] = json::array({170, -10, 5.5, 10});  // across 180°, taking in 0° to 5.5° E
+  EXPECT_EQ(ask("navwarnView", a)["scopes"][1], (json{{"id", "view"}, {"label", "In view"}, {"count", 5}}));
+  a = viewArgs("nopos");
   v = ask("navwarnView", a);
   EXPECT_EQ(column(v["rows"], "id"), std::vector<std::string>{"nopos"});
   a["query"] = "satellite";

@@ -179,6 +179,14 @@ export default [
       await page.locator("#navwarnDetail .nw-detail-close").click();
       t.expect((await page.locator("#navwarnDetail").count()) === 0, "detail closed");
 
+      // In view: after flying to the Singapore Strait warning, the ones in the chart's view.
+      await page.locator('#navwarnList .nw-row[data-id="sing"]').click();
+      await page.waitForTimeout(1500);
+      await page.locator('#navwarnPanel [data-scope="view"]').click();
+      const inView = await page.locator("#navwarnList .nw-row").evaluateAll((rows) => rows.map((r) => r.getAttribute("data-id")));
+      t.expect(inView.includes("sing") && !inView.includes("gib") && !inView.includes("maas"), `in view: ${inView.join(", ")}`);
+      await page.locator("#navwarnDetail .nw-detail-close").click();
+
       // One NAVAREA at a time, and hidden from the chart with its switch.
       await page.locator('#navwarnPanel [data-scope="all"]').click();
       await page.locator("#navwarnArea").selectOption("III");

@@ -20,7 +20,7 @@ const FILL = "navwarn-fill";
 const LINE = "navwarn-line";
 const POINT = "navwarn-point";
 
-type Scope = "all" | "route" | "nopos";
+type Scope = "all" | "view" | "route" | "nopos";
 type State = "offline" | "idle" | "loading" | "failed" | "ready";
 
 interface Row {
@@ -181,6 +181,12 @@ export function startWarnings(app: App): WarningsTool {
     refresh();
   };
 
+  // The visible area as [west, south, east, north]; the whole width when the world is in view.
+  const viewBounds = (): number[] => {
+    const [[w = -180, south = -90] = [], [e = 180, north = 90] = []] = map.getBounds().toArray();
+    return e - w >= 360 ? [-180, south, 180, north] : [w, south, e, north];
+  };
+
   const view = (): View =>
     core.callRaw("navwarnView", {
       feed,
@@ -193,6 +199,7 @@ export function startWarnings(app: App): WarningsTool {
       scope,
       query,
       area,
+      ...(scope === "view" ? { bounds: viewBounds() } : {}),
       ...(selected !== null ? { selected } : {}),
       light: isLight(settings()),
       nowMs: Date.now(),
@@ -441,6 +448,10 @@ export function startWarnings(app: App): WarningsTool {
     renderSummary(v);
   };
 
+  // The view scope follows the chart.
+  map.on("moveend", () => {
+    if (scope === "view") redraw();
+  });
   onRefresh(() => {
     // First need: the layer, or a shown route.
     if (state === "idle" && (layerOn() || current().displayed)) void loadNow();
