@@ -10,6 +10,7 @@
 #include "binding/chart_export_calls.hpp"
 #include "binding/engine_session.hpp"
 #include "binding/json_args.hpp"
+#include "binding/navwarn_calls.hpp"
 #include "binding/pack_calls.hpp"
 #include "binding/report_calls.hpp"
 #include "binding/risk_zone_calls.hpp"
@@ -153,6 +154,8 @@ std::string call(std::string_view requestJson) {
     if (std::optional<json> answer = riskZoneAnswer(fn, request)) return answer->dump();
     // The zone panels' and the warnings' user-chart exports (chart_export_calls.hpp).
     if (std::optional<json> answer = chartExportAnswer(fn, request)) return answer->dump();
+    // The live NAVAREA warnings: the client's rules and the views of a feed (navwarn_calls.hpp).
+    if (std::optional<json> answer = navwarnAnswer(fn, request)) return answer->dump(-1, ' ', false, json::error_handler_t::replace);
     // Reference overlays, NAVTEX and DSC stations, the tool rail's layer groups (station_calls.hpp).
     if (std::optional<json> answer = stationAnswer(fn, request)) return answer->dump();
     // The printed reports' fonts (report_calls.hpp).

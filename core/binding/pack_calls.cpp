@@ -15,6 +15,7 @@
 #include "exchange/route_formats.hpp"
 #include "exchange/user_chart.hpp"
 #include "geo/coord_text.hpp"
+#include "reports/warnings_report.hpp"
 #include "services/navwarn_feed.hpp"
 #include "text/base64.hpp"
 
@@ -428,6 +429,36 @@ json packViewJson(exchange::ExportInput in, const json& a) {
     const std::string path = f["path"].get<std::string>();
     files.push_back({{"path", path}, {"name", path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1)}});
   }
+  // The warnings card: the warnings within the corridor and those that end before the ship gets
+  // there, counted with the ended ones included whatever the switch says.
+  json warnCard{{"inForce", nullptr}, {"line", nullptr}, {"switch", nullptr}, {"failed", false}};
+  if (const json* f = field(a, "feed"); f != nullptr && f->is_string()) {
+    std::string error;
+    if (const std::optional<services::NavwarnFeed> parsed = services::readNavwarnFeed(f->get<std::string>(), error)) {
+      reports::WarnRouteInput wr;
+      for (const auto& pt : in.line) wr.coords.push_back({pt.lon, pt.lat});
+      wr.totalNm = args::numberOr(a, "totalNm", 0);
+      wr.speedKn = in.speedKn;
+      wr.etdMs = in.etdMs;
+      wr.corridorNm = in.settings.navwarnNm;
+      wr.includeEnded = true;
+      const reports::WarningsReport r = reports::buildRouteReport(*parsed, wr, static_cast<std::int64_t>(args::number(a, "nowMs")));
+      std::size_t ended = 0;
+      for (const auto& g : r.groups)
+        for (const auto& it : g.items)
+          if (it.atEta == "ends") ++ended;
+      warnCard["inForce"] = fmt::format("{} in force", r.worldwide);
+      std::string line = fmt::format("{} within {} nm of the route", counted(r.total, "warning", "warnings"), in.settings.navwarnNm);
+      if (ended > 0) line += fmt::format(" \u00b7 {} before you get there", counted(ended, "ends", "end"));
+      warnCard["line"] = line;
+      warnCard["switch"] = fmt::format("Include warnings that end before you get there ({})", ended);
+    }
+  } else if (const std::string state = text(a, "warnState"); state == "failed" || state == "offline") {
+    warnCard["line"] = "The warnings could not be read just now. The rest of the pack still works; try again in a minute.";
+    warnCard["failed"] = true;
+  } else {
+    warnCard["line"] = "Reading the warnings\u2026";
+  }
   // The voyage card.
   json voyage;
   if (const json* stops = field(a, "reportStops"); stops != nullptr && stops->is_array() && stops->size() >= 2) {
@@ -451,6 +482,7 @@ json packViewJson(exchange::ExportInput in, const json& a) {
               {"files", files},
               {"name", pack["name"]},
               {"chartSub", chartFmt ? std::string(chartFmt->warningsSub) : std::string()},
+              {"warnCard", warnCard},
               {"error", pack.contains("error") ? pack["error"] : json(nullptr)}};
 }
 

@@ -8,6 +8,7 @@
 // services, outside links, the new-version check and the desk session. Every bridge operation
 // fails with the host's own error text, unchanged.
 import { KORVANTA_WEB_DOMAIN } from "./config";
+import { createLiveServices, type LiveServices, type RelayResult, type RequestOptions } from "./services/service_fetch";
 
 export interface NetState {
   online: boolean;
@@ -16,21 +17,8 @@ export interface NetState {
   kind: "bridge" | "laptop" | null;
 }
 
-export interface RelayResult {
-  status: number;
-  contentType: string;
-  body: string;
-}
-
-export interface RequestOptions {
-  method?: string;
-  body?: unknown;
-  bytes?: Uint8Array;
-  bearer?: string;
-  binary?: boolean;
-  contentType?: string;
-  timeoutS?: number;
-}
+// The relay's result and the request options are the service shim's (services/service_fetch.ts).
+export type { RelayResult, RequestOptions };
 
 // What the page sends as the arguments of net_request.
 export interface RelayArgs {
@@ -96,8 +84,9 @@ export interface Platform {
   // whether that made the page online: live members exist only then.
   readonly onlineAtStart: boolean;
   readonly netState: NetState | null;
-  // Filled by later work: live services, assistant and the saved-voyage store.
-  readonly live: null;
+  // The live services (warnings feed and the rest) when online at start, otherwise null.
+  readonly live: LiveServices | null;
+  // Filled by later work: assistant and the saved-voyage store.
   readonly chat: null;
   readonly voyages: null;
   readonly linkable: false;
@@ -464,7 +453,7 @@ export async function createPlatform(deps: BridgeDeps = {}): Promise<Platform> {
     remoteVoyages,
     onlineAtStart,
     netState,
-    live: null,
+    live: onlineAtStart ? createLiveServices(network) : null,
     chat: null,
     voyages: null,
     linkable: false,

@@ -388,7 +388,15 @@ describe("adapter creation", () => {
       await new Promise((r) => setTimeout(r, 0));
       assert.equal(p.onlineAtStart, online);
       assert.equal(p.remoteVoyages.online, online);
-      assert.equal(p.live, null);
+      // The live services exist only when online at start, and creating them asks nothing.
+      if (online) {
+        assert.equal(p.live.requiresNetwork, true);
+        assert.equal(typeof p.live.navwarn.latest, "function");
+        assert.deepEqual([p.live.weather, p.live.ais, p.live.incidents], [null, null, null]);
+      } else {
+        assert.equal(p.live, null);
+      }
+      assert.equal(host.count("net_request"), 0);
       assert.equal(p.chat, null);
       // the session is asked for in the background only when online at start
       assert.equal(host.count("desk_session"), online ? 1 : 0);

@@ -8,6 +8,7 @@ import { base64FromBytes, bytesFromBase64 } from "../platform";
 import { advanceJrcSaves, exportArgs, reportArgs } from "../planner/export_menu";
 import { setPackOpener } from "../planner/pack_entry";
 import { current } from "../planner/routes";
+import { needWarnings, warningsFeed } from "../services/navwarn";
 import { setSetting, settings } from "../settings";
 import { el } from "../ui/dialog";
 import { fillText } from "../ui/text";
@@ -79,6 +80,7 @@ interface PackView {
   files: { path: string; name: string }[];
   name: string;
   error: string | null;
+  warnCard: { inForce: string | null; line: string | null; switch: string | null; failed: boolean };
 }
 type TextKey =
   | "Route"
@@ -217,8 +219,10 @@ export class PackPanel {
     const d = current().displayed;
     if (!args || !d) return null;
     this.dropStaleReports(args);
+    const warn = warningsFeed();
     return {
       ...args,
+      ...(warn.feed !== null ? { feed: warn.feed } : { warnState: warn.state }),
       reportStops: d.stops,
       totalNm: d.computed.totalNm,
       imported: d.route.imported === true,
@@ -290,16 +294,15 @@ export class PackPanel {
         el("small", { class: "pk-step-summary" }, summary),
       );
       b.addEventListener("click", () => {
-        this.step = i;
         this.done = null;
-        this.render();
+        this.goto(i);
       });
       bar.append(b);
     });
     this.root.append(bar);
     if (this.done !== null) this.renderDone(this.done, view);
     else if (this.step === 0) this.renderRoute(view);
-    else if (this.step === 1) this.renderCharts();
+    else if (this.step === 1) this.renderCharts(view);
     else this.renderReview(view);
   }
 
@@ -316,6 +319,8 @@ export class PackPanel {
   private goto(step: number): void {
     this.step = step;
     this.render();
+    // The user charts step reads the warnings (once loaded the card shows them).
+    if (step === 1 && warningsFeed().feed === null) void needWarnings().then(() => this.root.hidden || this.render());
   }
 
   private select(id: string, formats: Format[], value: string, onChange: (v: string) => void): HTMLSelectElement {
@@ -460,9 +465,9 @@ export class PackPanel {
     return card;
   }
 
-  // The warnings card: the distance shared with the Warnings tool (chips and "Other"), and the
-  // state of the warnings, which this page does not read yet.
-  private warningsCard(): HTMLElement {
+  // The warnings card: the distance shared with the Warnings tool (chips and "Other"), what the
+  // live warnings give along the route, and the switch for those that end before the ship is there.
+  private warningsCard(view: PackView): HTMLElement {
     const t = this.texts;
     const nm = Number(settings().navwarnNm) || 50;
     const chips = el("div", { class: "pk-chips", id: "packWarnNm" });
@@ -486,10 +491,28 @@ export class PackPanel {
       this.render();
     });
     chips.append(el("label", {}, t.warnOther, " ", other));
-    return el("div", { class: "pk-card" }, el("h4", {}, t.warnings), chips, el("p", { class: "pk-look" }, t.warningsFailed), el("p", { class: "pk-hint" }, t.warnHint));
+    const w = view.warnCard;
+    const card = el(
+      "div",
+      { class: "pk-card", id: "packWarnings" },
+      el("h4", {}, t.warnings, w.inForce ? el("small", { class: "pk-in-force" }, " ", w.inForce) : null),
+      chips,
+      el("p", { class: w.failed ? "pk-look" : "pk-warn-line", id: "packWarnLine" }, w.line ?? ""),
+    );
+    if (w.switch) {
+      const inc = el("input", { type: "checkbox", id: "packIncEnded" });
+      inc.checked = (exp() as { incEnded?: boolean }).incEnded !== false;
+      inc.addEventListener("change", () => {
+        setExp({ incEnded: inc.checked });
+        this.render();
+      });
+      card.append(el("label", { class: "pk-switch" }, inc, " ", w.switch));
+    }
+    card.append(el("p", { class: "pk-hint" }, t.warnHint));
+    return card;
   }
 
-  private renderCharts(): void {
+  private renderCharts(view: PackView): void {
     const t = this.texts;
     const formats = this.call<Format[]>("chartFormats");
     const sel = this.select("packChartFmt", formats, exp().chartFmt, (v) => {
@@ -500,7 +523,7 @@ export class PackPanel {
     this.root.append(el("label", { for: "packChartFmt" }, t.chartFormat), sel, el("p", { class: "pk-sub" }, sub));
     if (exp().chartFmt === "furuno-xml") this.root.append(el("span", { class: "pk-badge" }, t.furunoBadge));
     this.root.append(
-      this.warningsCard(),
+      this.warningsCard(view),
       this.scopeCard("env", t.environmental, t.envFooter),
       this.scopeCard("sec", t.security, t.secFooter),
       this.nav([t.back, () => this.goto(0)], [t.nextReview, () => this.goto(2)]),

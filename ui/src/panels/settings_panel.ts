@@ -260,6 +260,13 @@ function general(f: Form): HTMLElement {
       () => (s().timeLocal === true ? "local" : "utc"),
       (v) => f.save("timeLocal", v === "local"),
     ),
+    el("h4", {}, "NAVAREA warnings"),
+    f.number("Near the route", "nm", () => Number(s().navwarnNm ?? 50), (v) => f.save("navwarnNm", v), { min: "1", max: "500", step: "5" }),
+    el(
+      "p",
+      { class: "pn-note" },
+      "How far off the track a NAVAREA warning counts as on your route. You can change it for one visit in the Warnings tool; it starts from this each time.",
+    ),
   );
 }
 

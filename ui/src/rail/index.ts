@@ -1,11 +1,12 @@
 // The tool rail with its layer groups, and the reference layers it switches: NAVAREA limits,
-// countries, pilot stations, NAVTEX and DSC stations; the lists along the route in the warnings
-// tool; the port facility table (pilot boarding places) for the port card and the pilot default.
+// countries, pilot stations, NAVTEX and DSC stations; the live NAVAREA warnings and the lists along
+// the route in the warnings tool; the port facility table (pilot boarding places) for the port card and the pilot default.
 import type { App } from "../app";
 import { call, portCard } from "../planner/calls";
 import { activeRoute, onRefresh, planner, refresh, type OpenRoute } from "../planner/store";
 import { startDscLayer } from "../services/dsc_layer";
 import { startNavtexLayer } from "../services/navtex_layer";
+import { startWarnings, warningsCredit } from "../services/navwarn";
 import { startCountriesLayer, startNavareaLayer, startPilotLayer, type PilotLayer } from "../services/reference_layers";
 import { setSetting, settings } from "../settings";
 import { el } from "../ui/dialog";
@@ -32,6 +33,8 @@ export function referenceCredits(): string[] {
   const out: string[] = [];
   const p = pilotLayer?.credits();
   if (p) out.push(p);
+  const w = warningsCredit();
+  if (w) out.push(w);
   return out;
 }
 
@@ -149,14 +152,16 @@ export function startToolRail(app: App): void {
   pilotLayer = startPilotLayer(app);
   const dsc = startDscLayer(app);
 
-  const groups = new LayerGroups(app.core, { navwarn: false, incidents: false, weather: false });
+  const warnings = startWarnings(app);
+  const groups = new LayerGroups(app.core, { navwarn: app.platform.live !== null, incidents: false, weather: false });
   groups.onChange(() => refresh());
   const note = (text: string) => el("p", { class: "pn-note" }, text);
-  const warnBody = el("div", { class: "rail-body" }, bandButtons(), navtex.status, stations);
+  const warnBody = el("div", { class: "rail-body" }, warnings.body, bandButtons(), navtex.status, stations);
   const rail = new ToolRail(groups, sidebar, {
     warn: {
       body: warnBody,
       onOpen: () => {
+        warnings.onOpen();
         loadNavareas();
         navtex.ensure();
         renderLists();
