@@ -10,8 +10,8 @@
 // cm s-1). Cells where both components are missing (fill value, missing_value or NaN) are land
 // or no data; a cell with only one of the two is refused, as is any speed component above 10 m/s.
 //
-// Writes currents/manifest.json and currents/01.png … 12.png into the data folder: DIR, else the
-// first of <exe dir>/../data and <exe dir>/data that exists (else <exe dir>/data, created). The
+// Writes currents/manifest.json and currents/01.png … 12.png into the data folder: DIR, else
+// <exe dir>/data, the installed data sets' folder (where the desktop program serves it from). The
 // new folder is written beside the old one and swapped in at the end, so a refused or failed
 // import leaves the installed climatology as it was.
 // Exit status: 0 installed, 1 the data folder could not be written, 2 bad usage or a refused file.
@@ -36,7 +36,6 @@
 
 #include "commands.hpp"
 #include "dataset/container.hpp"
-#include "route_data.hpp"
 #include "services/current_field.hpp"
 
 namespace korvanta::cli {
@@ -397,14 +396,9 @@ std::string manifestText(const Climatology& c, const std::string& source, double
       g.lonMax, g.latMin, g.latMax, uvMax, c.largestSpeed, months);
 }
 
-fs::path defaultDataFolder() {
-  const fs::path exe = dataset::executableDir();
-  for (const fs::path& p : {exe / ".." / "data", exe / "data"}) {
-    std::error_code ec;
-    if (fs::is_directory(p, ec)) return p;
-  }
-  return exe / "data";
-}
+// The data folder beside the program, where the data sets are installed and where the desktop
+// program serves the climatology from.
+fs::path defaultDataFolder() { return dataset::executableDir() / "data"; }
 
 bool writeAll(const fs::path& path, const std::string& bytes, std::string& error) {
   std::FILE* f = std::fopen(path.c_str(), "wb");

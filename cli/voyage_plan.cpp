@@ -234,6 +234,8 @@ std::optional<std::string> loadCurrents(const char* command, engine::VoyageRoute
   std::filesystem::path dir;
   if (o.currentsDir) {
     dir = *o.currentsDir;
+  } else if (std::error_code ec; std::filesystem::is_regular_file(dataset::executableDir() / "data/currents/manifest.json", ec)) {
+    dir = dataset::executableDir() / "data/currents";  // where korvanta currents import installs
   } else if (const std::optional<std::filesystem::path> manifest = dataFileBesideProgram("currents/manifest.json")) {
     dir = manifest->parent_path();
   }
