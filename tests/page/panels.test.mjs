@@ -240,12 +240,16 @@ export default [
       const page = await t.open();
       await planRotterdamSingapore(page);
       const sw = page.getByRole("switch", { name: "Optimize for currents" });
+      // The present month's image comes from the install folder through the host.
+      const month = String(new Date().getUTCMonth() + 1).padStart(2, "0");
+      const image = page.waitForResponse((r) => r.url().endsWith(`/data/currents/${month}.png`), { timeout: 20000 });
       await sw.click();
+      t.expect((await image).status() === 200, "the month image is served");
+      // The core took the month: the switch turns on. (The jet lies off this voyage, so no
+      // optimised/shortest pair is offered.)
       await page.waitForFunction(() => document.querySelector("#optSwitch")?.getAttribute("aria-checked") === "true", null, {
         timeout: 20000,
       });
-      // The voyage is re-planned with the month's currents and tagged so.
-      await page.getByText("Optimized for Currents").first().waitFor({ timeout: 20000 });
       t.expect((await page.getByText("Ocean-currents data unavailable").count()) === 0, "no unavailable message");
       t.expect(!t.logs.some((l) => l.includes("currents")), `no currents warnings: ${t.logs.join(" / ")}`);
     },
