@@ -250,9 +250,16 @@ struct MonthGrid {
   std::vector<std::uint8_t> water;
 };
 
+// An open climatology: its grid and how to read a month. Months are read one at a time (once to
+// check them all and find the full scale, then again to write each image), so that a large grid
+// never holds twelve months in memory.
 struct Climatology {
   services::CurrentGrid grid;
-  std::vector<MonthGrid> months;
+  int nc = 0;
+  int dims = 0;
+  std::size_t fileRows = 0, fileColumns = 0;
+  Axis lat, lon;
+  Component u, v;
   double largestComponent = 0;
   double largestSpeed = 0;
   std::string source;
@@ -260,6 +267,50 @@ struct Climatology {
 
 const char* kMonthNames[kMonths] = {"January", "February", "March",     "April",   "May",      "June",
                                     "July",    "August",   "September", "October", "November", "December"};
+
+// Reads and checks month m (0 January), keeping the largest component and speed.
+MonthGrid readMonth(Climatology& c, int m) {
+  const std::size_t w = c.lon.values.size(), h = c.lat.values.size();
+  std::vector<double> ub(w * h), vb(w * h);
+  std::array<std::size_t, 4> start{}, count{};
+  start[0] = static_cast<std::size_t>(m);
+  count[0] = 1;
+  if (c.dims == 4) count[1] = 1;
+  count[static_cast<std::size_t>(c.dims - 2)] = c.fileRows;
+  count[static_cast<std::size_t>(c.dims - 1)] = c.fileColumns;
+  if (nc_get_vara_double(c.nc, c.u.var, start.data(), count.data(), ub.data()) != NC_NOERR ||
+      nc_get_vara_double(c.nc, c.v.var, start.data(), count.data(), vb.data()) != NC_NOERR)
+    throw Refused{fmt::format("the {} field cannot be read", kMonthNames[m])};
+  MonthGrid g;
+  g.u.assign(w * h, 0.0f);
+  g.v.assign(w * h, 0.0f);
+  g.water.assign(w * h, 0);
+  std::size_t wet = 0;
+  for (std::size_t r = 0; r < h; ++r) {
+    for (std::size_t col = 0; col < w; ++col) {
+      const std::size_t at = c.lat.fileIndex[r] * w + c.lon.fileIndex[col];
+      const std::optional<double> uu = valueOf(c.u, ub[at]);
+      const std::optional<double> vv = valueOf(c.v, vb[at]);
+      if (!uu && !vv) continue;
+      if (!uu || !vv)
+        throw Refused{fmt::format("in {} at {}, {} {} has a value and {} has none; both or neither must be missing",
+                                  kMonthNames[m], c.lat.values[r], c.lon.values[col], uu ? c.u.name : c.v.name,
+                                  uu ? c.v.name : c.u.name)};
+      if (!std::isfinite(*uu) || !std::isfinite(*vv) || std::abs(*uu) > kAbsurdMs || std::abs(*vv) > kAbsurdMs)
+        throw Refused{fmt::format("in {} at {}, {} the current ({:.3g}, {:.3g}) m/s is beyond 10 m/s", kMonthNames[m],
+                                  c.lat.values[r], c.lon.values[col], *uu, *vv)};
+      const std::size_t i = r * w + col;
+      g.u[i] = static_cast<float>(*uu);
+      g.v[i] = static_cast<float>(*vv);
+      g.water[i] = 1;
+      ++wet;
+      c.largestComponent = std::max({c.largestComponent, std::abs(*uu), std::abs(*vv)});
+      c.largestSpeed = std::max(c.largestSpeed, std::hypot(*uu, *vv));
+    }
+  }
+  if (wet == 0) throw Refused{fmt::format("the {} field has no sea cell with data", kMonthNames[m])};
+  return g;
+}
 
 Climatology readClimatology(int nc) {
   const std::optional<int> uVar = findVariable(nc, kEastStandard, kEastNames);
@@ -301,46 +352,15 @@ Climatology readClimatology(int nc) {
   Climatology out;
   out.grid = {static_cast<int>(w), static_cast<int>(h), lon.values.front(), lon.values.back(), lat.values.back(),
               lat.values.front()};
-  std::vector<double> ub(w * h), vb(w * h);
-  for (int m = 0; m < kMonths; ++m) {
-    std::array<std::size_t, 4> start{}, count{};
-    start[0] = static_cast<std::size_t>(m);
-    count[0] = 1;
-    if (nd == 4) count[1] = 1;
-    count[static_cast<std::size_t>(nd - 2)] = dimLength(nc, latDim);
-    count[static_cast<std::size_t>(nd - 1)] = dimLength(nc, lonDim);
-    if (nc_get_vara_double(nc, u.var, start.data(), count.data(), ub.data()) != NC_NOERR ||
-        nc_get_vara_double(nc, v.var, start.data(), count.data(), vb.data()) != NC_NOERR)
-      throw Refused{fmt::format("the {} field cannot be read", kMonthNames[m])};
-    MonthGrid g;
-    g.u.assign(w * h, 0.0f);
-    g.v.assign(w * h, 0.0f);
-    g.water.assign(w * h, 0);
-    std::size_t wet = 0;
-    for (std::size_t r = 0; r < h; ++r) {
-      for (std::size_t c = 0; c < w; ++c) {
-        const std::size_t at = lat.fileIndex[r] * w + lon.fileIndex[c];
-        const std::optional<double> uu = valueOf(u, ub[at]);
-        const std::optional<double> vv = valueOf(v, vb[at]);
-        if (!uu && !vv) continue;
-        if (!uu || !vv)
-          throw Refused{fmt::format("in {} at {}, {} {} has a value and {} has none; both or neither must be missing",
-                                    kMonthNames[m], lat.values[r], lon.values[c], uu ? u.name : v.name, uu ? v.name : u.name)};
-        if (!std::isfinite(*uu) || !std::isfinite(*vv) || std::abs(*uu) > kAbsurdMs || std::abs(*vv) > kAbsurdMs)
-          throw Refused{fmt::format("in {} at {}, {} the current ({:.3g}, {:.3g}) m/s is beyond 10 m/s", kMonthNames[m],
-                                    lat.values[r], lon.values[c], *uu, *vv)};
-        const std::size_t i = r * w + c;
-        g.u[i] = static_cast<float>(*uu);
-        g.v[i] = static_cast<float>(*vv);
-        g.water[i] = 1;
-        ++wet;
-        out.largestComponent = std::max({out.largestComponent, std::abs(*uu), std::abs(*vv)});
-        out.largestSpeed = std::max(out.largestSpeed, std::hypot(*uu, *vv));
-      }
-    }
-    if (wet == 0) throw Refused{fmt::format("the {} field has no sea cell with data", kMonthNames[m])};
-    out.months.push_back(std::move(g));
-  }
+  out.nc = nc;
+  out.dims = nd;
+  out.fileRows = dimLength(nc, latDim);
+  out.fileColumns = dimLength(nc, lonDim);
+  out.lat = lat;
+  out.lon = lon;
+  out.u = u;
+  out.v = v;
+  for (int m = 0; m < kMonths; ++m) readMonth(out, m);
   if (const std::optional<std::string> title = textAttribute(nc, NC_GLOBAL, "title")) out.source = *title;
   if (const std::optional<std::string> src = textAttribute(nc, NC_GLOBAL, "source"))
     out.source += (out.source.empty() ? "" : "; ") + *src;
@@ -487,25 +507,25 @@ int importCurrents(Args args) {
     return 2;
   }
   Climatology c;
+  std::vector<std::pair<std::string, std::string>> files;
+  double uvMax = 0;
   try {
     c = readClimatology(nc);
+    // Full scale: the largest component rounded up to 0.1 m/s, so that nothing is clipped.
+    uvMax = std::max(0.1, std::ceil(c.largestComponent * 10 - 1e-9) / 10);
+    for (int m = 0; m < kMonths; ++m)
+      files.emplace_back(fmt::format("{:02}.png", m + 1), monthImage(c.grid, readMonth(c, m), uvMax));
   } catch (const Refused& r) {
     nc_close(nc);
     std::fprintf(stderr, "korvanta currents: %s: %s. Nothing was installed.\n", file->c_str(), r.why.c_str());
     return 2;
-  }
-  nc_close(nc);
-  const std::string credit = source ? *source : !c.source.empty() ? c.source : fs::path(*file).filename().string();
-  // Full scale: the largest component rounded up to 0.1 m/s, so that nothing is clipped.
-  const double uvMax = std::max(0.1, std::ceil(c.largestComponent * 10 - 1e-9) / 10);
-  std::vector<std::pair<std::string, std::string>> files;
-  try {
-    for (int m = 0; m < kMonths; ++m)
-      files.emplace_back(fmt::format("{:02}.png", m + 1), monthImage(c.grid, c.months[static_cast<std::size_t>(m)], uvMax));
   } catch (const std::exception& e) {
+    nc_close(nc);
     std::fprintf(stderr, "korvanta currents: %s. Nothing was installed.\n", e.what());
     return 1;
   }
+  nc_close(nc);
+  const std::string credit = source ? *source : !c.source.empty() ? c.source : fs::path(*file).filename().string();
   files.emplace_back("manifest.json", manifestText(c, credit, uvMax));
   const fs::path target = (data ? fs::path(*data) : defaultDataFolder()) / "currents";
   std::string error;
