@@ -511,8 +511,10 @@ int importCurrents(Args args) {
   double uvMax = 0;
   try {
     c = readClimatology(nc);
-    // Full scale: the largest component rounded up to 0.1 m/s, so that nothing is clipped.
-    uvMax = std::max(0.1, std::ceil(c.largestComponent * 10 - 1e-9) / 10);
+    // Full scale: the largest component rounded up to 0.1 m/s, so that nothing is clipped. Values
+    // stored as 32-bit floats lie a few millionths off their decimal (0.4 is 0.40000000596): those
+    // are not rounded up a whole step.
+    uvMax = std::max(0.1, std::ceil(c.largestComponent * 10 - 1e-4) / 10);
     for (int m = 0; m < kMonths; ++m)
       files.emplace_back(fmt::format("{:02}.png", m + 1), monthImage(c.grid, readMonth(c, m), uvMax));
   } catch (const Refused& r) {

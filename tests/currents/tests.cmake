@@ -9,18 +9,28 @@ add_executable(current_probe ${CMAKE_CURRENT_LIST_DIR}/current_probe.cpp)
 target_link_libraries(current_probe PRIVATE korvanta_core korvanta_warnings)
 
 set(currents_fx ${CMAKE_CURRENT_LIST_DIR}/fixtures)
-set(currents_common -DNCGEN=${KORVANTA_NCGEN} -DEXE=$<TARGET_FILE:korvanta> -DSAMPLES=${currents_fx}/jet_samples.txt)
+set(currents_common -DNCGEN=${KORVANTA_NCGEN} -DEXE=$<TARGET_FILE:korvanta>)
+set(jet_expect "16 x 11 grid points|0 to 10, 5 to 20|full scale 2.1 m/s|\"source\": \"Synthetic eastward jet\"|\"units\": \"m/s\"")
+set(jet_expect "${jet_expect}|\"grid\": {\"width\": 16, \"height\": 11, \"lonMin\": 5, \"lonMax\": 20, \"latMin\": 0, \"latMax\": 10}")
+set(jet_expect "${jet_expect}|\"uvMax\": 2.1|\"months\": [\"01\", \"02\", \"03\", \"04\", \"05\", \"06\", \"07\", \"08\", \"09\", \"10\", \"11\", \"12\"]")
+set(jet_import -DCDL=${currents_fx}/jet.cdl -DSAMPLES=${currents_fx}/jet_samples.txt "-DEXPECT=${jet_expect}")
 
 # The jet fixture imported, then sampled by the native core and by the WebAssembly core.
 add_test(NAME currents.import.jet_samples_native
-  COMMAND ${CMAKE_COMMAND} ${currents_common} -DCDL=${currents_fx}/jet.cdl -DDIR=${CMAKE_BINARY_DIR}/currents-native
+  COMMAND ${CMAKE_COMMAND} ${currents_common} ${jet_import} -DDIR=${CMAKE_BINARY_DIR}/currents-native
           -DPROBE=$<TARGET_FILE:current_probe> -P ${CMAKE_CURRENT_LIST_DIR}/import_check.cmake)
 if(KORVANTA_WASM AND KORVANTA_WASM_JS)
   add_test(NAME currents.import.jet_samples_wasm
-    COMMAND ${CMAKE_COMMAND} ${currents_common} -DCDL=${currents_fx}/jet.cdl -DDIR=${CMAKE_BINARY_DIR}/currents-wasm
+    COMMAND ${CMAKE_COMMAND} ${currents_common} ${jet_import} -DDIR=${CMAKE_BINARY_DIR}/currents-wasm
             -DNODE=node -DWASM_JS=${KORVANTA_WASM_JS} -DPROBE_JS=${CMAKE_CURRENT_LIST_DIR}/current_probe.cjs
             -P ${CMAKE_CURRENT_LIST_DIR}/import_check.cmake)
 endif()
+# Longitudes 0…270 E (uo/vo, no standard names) become −90…180 with the columns reordered.
+add_test(NAME currents.import.longitudes_past_180_wrap
+  COMMAND ${CMAKE_COMMAND} ${currents_common} -DCDL=${currents_fx}/wrap.cdl -DSAMPLES=${currents_fx}/wrap_samples.txt
+          "-DEXPECT=\"lonMin\": -90, \"lonMax\": 180|\"uvMax\": 0.4|\"source\": \"field.nc\""
+          -DDIR=${CMAKE_BINARY_DIR}/currents-wrap -DPROBE=$<TARGET_FILE:current_probe>
+          -P ${CMAKE_CURRENT_LIST_DIR}/import_check.cmake)
 
 # Malformed files: each refused with its sentence, the climatology installed before untouched.
 foreach(case
