@@ -138,7 +138,7 @@ bool isAxis(int nc, int dim, const char* axis) {
 }
 
 // Reads an evenly spaced axis; longitudes past 180 are brought into −180 … 180 with the columns
-// rotated to stay in order (`first` is then the file index of the westernmost column).
+// reordered to run west to east; latitudes run north to south as the image rows do.
 struct Axis {
   std::vector<double> values;  // in the order of the image (latitudes north to south)
   std::vector<std::size_t> fileIndex;
