@@ -29,5 +29,6 @@ int reportCommand(Args args);
 int warningsReportCommand(Args args);
 int packCommand(Args args);
 int chartFormatsCommand(Args args);
+int currentsCommand(Args args);
 
 }  // namespace korvanta::cli

@@ -23,7 +23,7 @@ constexpr Command kCommands[] = {
      korvanta::cli::graphInfoCommand},
     {"nodes-route", "nodes-route FROM TO      shortest route between two lane-graph nodes: nm and node count",
      korvanta::cli::nodesRouteCommand},
-    {"route", "route FROM TO [VIA...]   plan a voyage: ports, UN/LOCODEs or positions [--speed KN] [--etd ISO8601] [--avoid NAME]... [--json]",
+    {"route", "route FROM TO [VIA...]   plan a voyage: ports, UN/LOCODEs or positions [--speed KN] [--etd ISO8601] [--avoid NAME]... [--optimise] [--json]",
      korvanta::cli::routeCommand},
     {"passages", "passages                 list the passages (canals, straits, locks) of the lane graph with their positions",
      korvanta::cli::passagesCommand},
@@ -53,6 +53,8 @@ constexpr Command kCommands[] = {
      korvanta::cli::warningsReportCommand},
     {"pack", "pack FROM TO [VIA...]     write the passage pack ZIP: route file, zone user charts, warnings chart and list --target ID --out FILE.zip [--chart ID] [--feed FILE] [--corridor NM]",
      korvanta::cli::packCommand},
+    {"currents", "currents import FILE.nc  install a monthly surface-current climatology (CF NetCDF) for current-optimised routing [--source TEXT] [--data DIR]",
+     korvanta::cli::currentsCommand},
     {"chart-formats", "chart-formats            list the user-chart and GIS formats of warnings and zones",
      korvanta::cli::chartFormatsCommand},
 };

@@ -1,14 +1,16 @@
 // korvanta route: plans a voyage over the lane graph, as the planner does.
 //
 //   korvanta route FROM TO [VIA…] [--speed KN] [--etd ISO8601] [--avoid NAME]… [--allow-arctic]
-//                  [--json] [--graph FILE] [--ports FILE] [--mask FILE] [--land FILE] [--routeing FILE]
+//                  [--optimise [--currents DIR]] [--json] [--graph FILE] [--ports FILE] [--mask FILE] [--land FILE] [--routeing FILE]
 //
 // Stops are read as the planner reads them: a UN/LOCODE or port id, a typed position, else the
 // port search's best match (several equally good matches are refused and listed). The voyage
 // sails FROM, the VIA stops in order, then TO. The Arctic passages are avoided unless
 // --allow-arctic is given. Prints the stops as resolved, the distance, the sea time at the
 // speed, the ETA when an ETD is given, the passages, the season caution of an Arctic route, and
-// each leg.
+// each leg. With --optimise the route is planned for time under the departure month's currents
+// (the installed climatology, see korvanta currents import), and the shortest route under the
+// same currents and the time saved are printed beside it.
 // Exit status: 0 planned, 1 data could not be read, 2 bad usage, an unknown or ambiguous stop, a
 // typed position that is on land far from the sea lanes or cut off from them, or a stop inside
 // the Arctic route limits without --allow-arctic.
@@ -24,13 +26,15 @@
 #include "route_data.hpp"
 #include "routeing_room.hpp"
 #include "voyage_plan.hpp"
+#include "voyage/voyage_text.hpp"
+#include "engine/currents.hpp"
 
 namespace korvanta::cli {
 namespace {
 
 constexpr const char* kUsage =
     "usage: korvanta route FROM TO [VIA...] [--speed KN] [--etd ISO8601] [--avoid NAME]... [--allow-arctic]\n"
-    "                      [--json]\n"
+    "                      [--optimise [--currents DIR]] [--json]\n"
     "                      [--graph FILE] [--ports FILE] [--mask FILE] [--land FILE] [--routeing FILE]\n";
 
 std::string hoursText(double hours) {
@@ -63,6 +67,32 @@ nlohmann::json routeJson(const engine::ComputedRoute& r) {
   if (r.legHours) j["legHours"] = *r.legHours;
   if (r.totalHours) j["totalHours"] = *r.totalHours;
   return j;
+}
+
+// The optimised route and the shortest one are shown as a pair only when their tracks differ
+// by more than a mile.
+bool offeredAsPair(const engine::ComputedRoute& optimised, const engine::ComputedRoute& shortest) {
+  return std::abs(optimised.totalNm - shortest.totalNm) > 1;
+}
+
+// The month, the shortest route under the same currents and the card "Time saved vs current
+// route", for a voyage planned with currents.
+void printCurrents(const PlannedVoyage& plan, const PlanOptions& o) {
+  const std::string month = voyage::monthName(*plan.month);
+  std::printf("Currents  %s average, optimised for time at %s\n", month.empty() ? plan.month->c_str() : month.c_str(),
+              geo::speedText(o.speedKn, geo::DistanceUnit::Nm).c_str());
+  if (!plan.shortest || !plan.shortest->totalHours || !plan.route.totalHours) return;
+  const engine::ComputedRoute& dist = *plan.shortest;
+  if (!offeredAsPair(plan.route, dist)) {
+    std::printf("Current route  the same track\n");
+  } else {
+    std::printf("Current route  %s  %s\n", geo::distanceText(dist.totalNm, geo::DistanceUnit::Nm).c_str(),
+                hoursText(*dist.totalHours).c_str());
+  }
+  const voyage::OptCard card = voyage::optCard(*dist.totalHours, *plan.route.totalHours, *plan.month);
+  if (card.faster) std::printf("Time saved vs current route  %s (%s)\n", card.saved.c_str(), card.percent.c_str());
+  else std::printf("Time saved vs current route  none\n");
+  std::printf("          %s\n", card.note.c_str());
 }
 
 }  // namespace
@@ -99,6 +129,16 @@ int routeCommand(Args args) {
     const RouteingLoad routeing = readRouteing(o.routeingFile);
     if (routeing.data) out["laneRoom"] = laneRoomJson(*plan.graph, *routeing.data, route);
     else std::fprintf(stderr, "korvanta route: %s (%s)\n", engine::kRouteingUnavailable.data(), routeing.note.c_str());
+    if (o.optimise) out["optimised"] = plan.month.has_value();
+    if (plan.month) {
+      out["month"] = *plan.month;
+      if (plan.shortest) {
+        out["shortest"] = routeJson(*plan.shortest);
+        const std::optional<double> saved = engine::savedHours(route, *plan.shortest);
+        out["savedHours"] = saved ? nlohmann::json(*saved) : nlohmann::json(nullptr);
+        out["pair"] = offeredAsPair(route, *plan.shortest);
+      }
+    }
     if (o.etdMs && route.totalHours) {
       out["etd"] = *o.etdMs;
       out["eta"] = etaOf(*o.etdMs, route);
@@ -117,6 +157,7 @@ int routeCommand(Args args) {
   const double hours = route.totalHours.value_or(0);
   std::printf("Distance  %s\n", geo::distanceText(route.totalNm, geo::DistanceUnit::Nm).c_str());
   std::printf("Sea time  %s at %s\n", hoursText(hours).c_str(), geo::speedText(o.speedKn, geo::DistanceUnit::Nm).c_str());
+  if (plan.month) printCurrents(plan, o);
   if (o.etdMs) {
     std::printf("ETD  %s\n", utcText(*o.etdMs).c_str());
     std::printf("ETA  %s\n", utcText(etaOf(*o.etdMs, route)).c_str());

@@ -12,10 +12,12 @@
 
 #include "dataset/container.hpp"
 #include "engine/arctic_routes.hpp"
+#include "engine/currents.hpp"
 #include "engine/land_test.hpp"
 #include "engine/passage_avoidance.hpp"
 #include "engine/position_class.hpp"
 #include "geo/coord_text.hpp"
+#include "services/current_field.hpp"
 #include "services/navwarn_feed.hpp"
 #include "settings/settings.hpp"
 #include "voyage/name_text.hpp"
@@ -177,6 +179,11 @@ bool parsePlanOptions(const char* command, Args args, PlanOptions& o, const std:
       o.extra[std::string(a)] = *v;
     } else if (a == "--json") {
       o.json = true;
+    } else if (a == "--optimise" || a == "--optimize") {
+      o.optimise = true;
+    } else if (a == "--currents") {
+      if (!(v = value(i, a))) return false;
+      o.currentsDir = *v;
     } else if (a == "--allow-arctic") {
       o.allowArctic = true;
     } else if (a == "--speed") {
@@ -217,6 +224,34 @@ bool parsePlanOptions(const char* command, Args args, PlanOptions& o, const std:
   if (o.speedKn == 0) o.speedKn = settings::kDefaultSpeedKn;
   return o.stops.size() >= 2;
 }
+
+namespace {
+
+// Loads the departure month's currents into the router's graph: the month's key, or none with
+// "Ocean-currents data unavailable" and the reason printed (the voyage is then planned for
+// distance).
+std::optional<std::string> loadCurrents(const char* command, engine::VoyageRouter& router, const PlanOptions& o) {
+  std::filesystem::path dir;
+  if (o.currentsDir) {
+    dir = *o.currentsDir;
+  } else if (std::error_code ec; std::filesystem::is_regular_file(dataset::executableDir() / "data/currents/manifest.json", ec)) {
+    dir = dataset::executableDir() / "data/currents";  // where korvanta currents import installs
+  } else if (const std::optional<std::filesystem::path> manifest = dataFileBesideProgram("currents/manifest.json")) {
+    dir = manifest->parent_path();
+  }
+  std::string reason = "no currents/manifest.json installed (see korvanta currents import)";
+  if (!dir.empty()) {
+    services::CurrentMonths months([dir](const std::string& name) { return readFileBytes(dir / name); });
+    const std::int64_t nowMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    if (engine::loadCurrentMonth(router, months, o.etdMs, nowMs)) return router.month();
+    reason = months.error().empty() ? "the currents do not fit the lane graph" : months.error();
+  }
+  std::fprintf(stderr, "korvanta %s: Ocean-currents data unavailable (%s)\n", command, reason.c_str());
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::optional<PlannedVoyage> planVoyage(const char* command, const PlanOptions& o, int& status, bool wantLand) {
   const auto fail = [&status](int code) -> std::optional<PlannedVoyage> {
@@ -291,6 +326,14 @@ std::optional<PlannedVoyage> planVoyage(const char* command, const PlanOptions& 
         return fail(2);
       }
     }
+  }
+  if (o.optimise) plan.month = loadCurrents(command, router, o);
+  if (plan.month) {
+    // The optimised route, and the shortest one timed under the same month's currents.
+    query = engine::planQuery(engine::RequestMode::Auto, query.stops, query.blocked, true, plan.month, o.speedKn);
+    engine::VoyageAnswer dist = router.voyage(
+        engine::planQuery(engine::RequestMode::Dist, query.stops, query.blocked, true, plan.month, o.speedKn));
+    if (dist.route) plan.shortest = std::move(*dist.route);
   }
   engine::VoyageAnswer answer = router.voyage(query);
   if (!answer.route) {

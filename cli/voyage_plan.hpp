@@ -3,6 +3,7 @@
 //
 //   FROM TO [VIA…] [--speed KN] [--etd ISO8601] [--avoid NAME]… [--allow-arctic] [--json]
 //                  [--graph FILE] [--ports FILE] [--mask FILE] [--land FILE] [--routeing FILE]
+//                  [--optimise [--currents DIR]]
 //
 // plus the options of the command itself that take a value (its `extraValued`).
 // Stops are read as the planner reads them: a UN/LOCODE or port id, a typed position, else the
@@ -37,6 +38,8 @@ struct PlanOptions {
   bool allowArctic = false;
   bool json = false;
   std::optional<std::string> graphFile, portsFile, maskFile, landFile, routeingFile;
+  bool optimise = false;                  // plan for time with the departure month's currents
+  std::optional<std::string> currentsDir;  // the installed climatology, else data/currents beside the program
   std::map<std::string, std::string> extra;  // the command's own valued options, by name ("--format")
 };
 
@@ -60,6 +63,10 @@ struct PlannedVoyage {
   std::vector<std::string> blocked;        // those with the Arctic default added
   std::vector<std::string> families;       // chokepoint families passed
   std::string caution;                     // the season caution of an Arctic route, or empty
+  // With --optimise and a month loaded: the month's key, and the shortest route timed under the
+  // same currents (the optimised one is `route`).
+  std::optional<std::string> month;
+  std::optional<engine::ComputedRoute> shortest;
 
   const engine::SeaMask* maskPtr() const { return mask.mask ? &*mask.mask : nullptr; }
 };

@@ -1,5 +1,6 @@
 #include "files.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -69,6 +70,29 @@ std::optional<std::string> readFileWhole(const std::filesystem::path& path) {
   std::fclose(f);
   if (bad) return std::nullopt;
   return out;
+}
+
+std::optional<InstalledFile> installedCurrentsFile(const std::filesystem::path& installDir, std::string_view path) {
+  constexpr std::string_view prefix = "/data/currents/";
+  if (!path.starts_with(prefix)) return std::nullopt;
+  const std::string_view name = path.substr(prefix.size());
+  std::string_view mediaType;
+  std::string_view stem;
+  if (name == "manifest.json") {
+    mediaType = "application/json; charset=utf-8";
+  } else if (name.ends_with(".png")) {
+    stem = name.substr(0, name.size() - 4);
+    const bool safe = !stem.empty() && stem.size() <= 32 && std::all_of(stem.begin(), stem.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
+    if (!safe) return std::nullopt;
+    mediaType = "image/png";
+  } else {
+    return std::nullopt;
+  }
+  std::optional<std::string> bytes = readFileWhole(installDir / "data" / "currents" / std::string(name));
+  if (!bytes) return std::nullopt;
+  return InstalledFile{std::move(*bytes), mediaType};
 }
 
 }  // namespace korvanta::host

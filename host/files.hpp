@@ -17,6 +17,16 @@ std::optional<std::string> writeFileWhole(const std::filesystem::path& path, std
 // Reads a whole file; nothing when it cannot be read.
 std::optional<std::string> readFileWhole(const std::filesystem::path& path);
 
+// The installed current climatology, which the page reads as "/data/currents/manifest.json" and
+// "/data/currents/<month>.png" from <install>/data/currents (korvanta currents import puts it
+// there); the page's own asset table does not carry it. Any other path, a month name with
+// anything but letters, digits, '-' and '_', or a file that cannot be read: none.
+struct InstalledFile {
+  std::string bytes;
+  std::string_view mediaType;
+};
+std::optional<InstalledFile> installedCurrentsFile(const std::filesystem::path& installDir, std::string_view path);
+
 // The text of the last system error (errno).
 std::string lastSystemError();
 

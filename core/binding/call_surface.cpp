@@ -16,6 +16,7 @@
 #include "binding/risk_zone_calls.hpp"
 #include "binding/saved_voyage_calls.hpp"
 #include "binding/station_calls.hpp"
+#include "binding/current_calls.hpp"
 #include "binding/voyage_calls.hpp"
 #include "binding/zone_calls.hpp"
 #include "geo/coord_text.hpp"
@@ -158,6 +159,8 @@ std::string call(std::string_view requestJson) {
     if (std::optional<json> answer = navwarnAnswer(fn, request)) return answer->dump(-1, ' ', false, json::error_handler_t::replace);
     // Reference overlays, NAVTEX and DSC stations, the tool rail's layer groups (station_calls.hpp).
     if (std::optional<json> answer = stationAnswer(fn, request)) return answer->dump();
+    // Samples of the current climatology handed over (current_calls.hpp).
+    if (std::optional<json> answer = currentAnswer(fn, request)) return answer->dump();
     // The printed reports' fonts (report_calls.hpp).
     if (std::optional<json> answer = reportAnswer(fn, request)) return answer->dump();
     // The engine session's functions (routing, ports) answer for themselves.

@@ -76,6 +76,8 @@
 // |                      |  | null] per pair}, "bulk" {indices, unit?},    |  xtdS, radius, gc, speedLock},          |
 // |                      |  "pastePreview" {text}                           |  "pastePreview" → {pts: [[lat, lon]]}   |
 // | "importRoute"        | {name, dataB64, settings?, speedKn? (planned)}   | Import (import_json.hpp) | {error}      |
+// | "loadCurrents"       | {month} (a month handed over, current_calls.hpp) | {month} | {error}: the graph's current  |
+// |                      |                                                  |  tables and the router's month set      |
 // | "portSearch"         | {text, coords?: "dm"|"dms"|"dec", expanded?: [id]}| [Row], [] below 2 characters            |
 // | "port"               | {id} (merged-away ids find their port)           | Port | null                             |
 // | "portByLocode"       | {locode} (either case, spaces ignored)           | Port | null                             |
@@ -108,6 +110,7 @@
 #include <utility>
 #include <vector>
 
+#include "binding/current_calls.hpp"
 #include "binding/editor_json.hpp"
 #include "binding/import_json.hpp"
 #include "binding/json_args.hpp"
@@ -833,6 +836,19 @@ json editSolveLocksFn(State&, const json& a) {
   return {{"wpts", waypointsJson(solved.wps)}, {"error", solved.error.empty() ? json(nullptr) : json(solved.error)}};
 }
 
+// The lane graph's current tables from a month of the climatology handed over; the router's
+// month follows. A month that cannot be had leaves the tables as they were.
+json loadCurrentsFn(State& s, const json& a) {
+  const std::string month = text(a, "month");
+  std::string error;
+  const std::shared_ptr<const engine::CurrentField> field = handedCurrentField(month, error);
+  if (!field) return errorAnswer(error);
+  const engine::EdgeCurrentTables t = engine::edgeCurrentTables(*s.graph, *field);
+  if (!s.graph->setCurrentTables(t.along, t.cross)) return errorAnswer("the currents do not fit the lane graph");
+  s.router->setMonth(month);
+  return {{"month", month}};
+}
+
 json importRouteFn(State&, const json& a) {
   const std::optional<std::string> bytes = korvanta::text::fromBase64(text(a, "dataB64"));
   if (!bytes) return errorAnswer(std::string(exchange::kImportUnreadable));
@@ -904,6 +920,7 @@ const std::unordered_map<std::string_view, Function>& functions() {
       {"editView", {Needs::Graph, editViewFn}},
       {"editOp", {Needs::Graph, editOpFn}},
       {"importRoute", {Needs::Graph, importRouteFn}},
+      {"loadCurrents", {Needs::Graph, loadCurrentsFn}},
       {"portSearch", {Needs::Ports, portSearchFn}},
       {"port", {Needs::Ports, portFn}},
       {"portByLocode", {Needs::Ports, portByLocodeFn}},
@@ -1062,6 +1079,7 @@ std::string loadData(std::string_view kind, std::string_view bytes) {
     if (std::optional<json> zones = loadRiskZoneData(kind, bytes)) return zones->dump();
     if (std::optional<json> report = loadReportData(kind, bytes)) return report->dump();
     if (std::optional<json> stations = loadStationData(kind, bytes)) return stations->dump();
+    if (std::optional<json> currents = loadCurrentData(kind, bytes)) return currents->dump(-1, ' ', false, json::error_handler_t::replace);
     // A reader's sentence may quote damaged input: bytes that are not UTF-8 become U+FFFD.
     return engineSession().load(kind, bytes).dump(-1, ' ', false, json::error_handler_t::replace);
   } catch (const std::exception& e) {

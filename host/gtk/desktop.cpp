@@ -11,6 +11,7 @@
 #include "base64.hpp"
 #include "commands.hpp"
 #include "dispatch.hpp"
+#include "files.hpp"
 #include "gtk_platform.hpp"
 #include "page_policy.hpp"
 
@@ -74,6 +75,12 @@ void onPageRequest(WebKitURISchemeRequest* request, gpointer data) {
   const AssetEntry* entry = path.empty() ? nullptr : desktop.context->assets.find(path);
   std::optional<std::string> bytes = entry ? decompressAsset(*entry) : std::nullopt;
   if (!bytes) {
+    // The current climatology is installed beside the program, not embedded.
+    const std::optional<std::filesystem::path> dir = entry ? std::nullopt : desktop.install.find();
+    if (std::optional<InstalledFile> file = dir ? installedCurrentsFile(*dir, path) : std::nullopt) {
+      respond(request, std::move(file->bytes), file->mediaType, 200, false);
+      return;
+    }
     respond(request, "not found", "text/plain; charset=utf-8", 404, false);
     return;
   }

@@ -41,6 +41,7 @@
 #include "app_context.hpp"
 #include "base64.hpp"
 #include "commands.hpp"
+#include "files.hpp"
 #include "page_assets.hpp"
 #include "page_policy.hpp"
 #include "platform.hpp"
@@ -333,6 +334,13 @@ int main(int argc, char** argv) {
     const AssetEntry* entry = context.assets.find(path);
     std::optional<std::string> bytes = entry ? decompressAsset(*entry) : std::nullopt;
     if (!bytes) {
+      // The current climatology is installed beside the program, not embedded.
+      const std::optional<std::filesystem::path> dir = entry ? std::nullopt : install.find();
+      if (std::optional<InstalledFile> file = dir ? installedCurrentsFile(*dir, path) : std::nullopt) {
+        setAssetHeaders(res, file->mediaType);
+        res.set_content(std::move(file->bytes), std::string(file->mediaType));
+        return;
+      }
       res.status = 404;
       res.set_content("not found", "text/plain; charset=utf-8");
       return;

@@ -1,6 +1,20 @@
 // The side panels on the real page: the settings panel (saved fields, theme, Internet section)
 // and the Chokepoints panel over a planned voyage (passages priced, blocking Suez re-plans).
+import { execFileSync } from "node:child_process";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+
 const ASKED = { online: false, asked: true, kind: "bridge" };
+
+// Imports the synthetic jet climatology of the importer's tests into the install folder, where
+// the host serves it from: ncgen and the korvanta tool come from the environment (tests.cmake).
+function importJet(t) {
+  const { KORVANTA_CLI: cli, KORVANTA_NCGEN: ncgen } = process.env;
+  t.expect(Boolean(cli && ncgen), "KORVANTA_CLI and KORVANTA_NCGEN are set");
+  const nc = join(t.work, "jet.nc");
+  execFileSync(ncgen, ["-o", nc, fileURLToPath(new URL("../currents/fixtures/jet.cdl", import.meta.url))]);
+  execFileSync(cli, ["currents", "import", nc, "--data", join(t.install, "data")]);
+}
 
 async function openSettings(page) {
   await page.locator("#settings-open").click();
@@ -215,6 +229,29 @@ export default [
       await sw.click();
       await page.getByText("Ocean-currents data unavailable").waitFor({ timeout: 10000 });
       t.expect((await sw.getAttribute("aria-checked")) === "false", "the switch stays off");
+    },
+  },
+  {
+    name: "switching on current optimisation with an imported climatology",
+    async run(t) {
+      t.installData();
+      t.writeSetting(ASKED);
+      importJet(t);
+      const page = await t.open();
+      await planRotterdamSingapore(page);
+      const sw = page.getByRole("switch", { name: "Optimize for currents" });
+      // The present month's image comes from the install folder through the host.
+      const month = String(new Date().getUTCMonth() + 1).padStart(2, "0");
+      const image = page.waitForResponse((r) => r.url().endsWith(`/data/currents/${month}.png`), { timeout: 20000 });
+      await sw.click();
+      t.expect((await image).status() === 200, "the month image is served");
+      // The core took the month: the switch turns on. (The jet lies off this voyage, so no
+      // optimised/shortest pair is offered.)
+      await page.waitForFunction(() => document.querySelector("#optSwitch")?.getAttribute("aria-checked") === "true", null, {
+        timeout: 20000,
+      });
+      t.expect((await page.getByText("Ocean-currents data unavailable").count()) === 0, "no unavailable message");
+      t.expect(!t.logs.some((l) => l.includes("currents")), `no currents warnings: ${t.logs.join(" / ")}`);
     },
   },
 ];

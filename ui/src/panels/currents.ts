@@ -29,9 +29,11 @@ export function monthKeyFor(months: readonly string[], etdMs: number | null): st
 // the month cannot be loaded (the previous tables stay).
 export async function loadCurrentMonth(platform: Platform, core: Core, etdMs: number | null): Promise<string | null> {
   let months: string[];
+  let manifestText: string;
   try {
     const m = await platform.loadAsset<Manifest>("currents/manifest.json");
     months = Array.isArray(m.months) ? m.months.filter((x): x is string => typeof x === "string") : [];
+    manifestText = JSON.stringify(m);
   } catch {
     return null;
   }
@@ -39,7 +41,19 @@ export async function loadCurrentMonth(platform: Platform, core: Core, etdMs: nu
   if (key === null) return null;
   if (planner().month === key) return key;
   try {
-    // The engine reads the month's field; a build without that reader answers an error.
+    // The core decodes the month's image (colour channels as stored, whatever the alpha) and
+    // keeps it; the engine's tables are then built from it.
+    if (!handed.has(key)) {
+      if (handedManifest !== manifestText) {
+        core.load("currents", new TextEncoder().encode(manifestText));
+        handedManifest = manifestText;
+        handed.clear();
+      }
+      const r = await fetch(platform.assetUrl(`currents/${key}.png`));
+      if (!r.ok) throw new Error(`failed to load image "currents/${key}.png": ${r.status}`);
+      core.load(`currents/${key}`, new Uint8Array(await r.arrayBuffer()));
+      handed.add(key);
+    }
     core.callRaw("loadCurrents", { month: key });
     prepareLandmarks(core);
   } catch (e) {
@@ -48,6 +62,10 @@ export async function loadCurrentMonth(platform: Platform, core: Core, etdMs: nu
   }
   return key;
 }
+
+// What has been handed to the core: the manifest's text and the month images.
+let handedManifest = "";
+const handed = new Set<string>();
 
 interface OptCard {
   faster: boolean;
