@@ -135,6 +135,13 @@ export function bytesFromBase64(text: string): Uint8Array {
   return out;
 }
 
+// Offers each file of an export for saving in turn; a cancelled dialog ends the run.
+export async function saveExportFiles(platform: Platform, files: readonly { name: string; dataB64: string }[]): Promise<void> {
+  for (const f of files) {
+    if ((await platform.saveFile(f.name, bytesFromBase64(f.dataB64))) === null) break;
+  }
+}
+
 // Built in slices so that large payloads do not exhaust the call stack.
 const BASE64_SLICE_BYTES = 32768;
 

@@ -2,7 +2,7 @@
 // or of the ones ticked, written with a chosen user-chart format. The core chooses, names and
 // writes ("warningsExport"); the card shows its answer and hands the file to the platform's save.
 import type { App } from "../app";
-import { bytesFromBase64 } from "../platform";
+import { saveExportFiles } from "../platform";
 import { openPack } from "../planner/pack_entry";
 import { settings } from "../settings";
 import { el } from "../ui/dialog";
@@ -160,10 +160,7 @@ export class WarningsExportCard {
     try {
       const a = this.ask(feed, true);
       if (a.error) throw new Error(a.error);
-      for (const f of a.files ?? []) {
-        const saved = await this.app.platform.saveFile(f.name, bytesFromBase64(f.dataB64));
-        if (saved === null) break;
-      }
+      await saveExportFiles(this.app.platform, a.files ?? []);
       this.notes = a.notes ?? [];
     } catch (e) {
       this.notes = [e instanceof Error ? e.message : String(e)];

@@ -3,7 +3,7 @@
 // format as one file or one per type. The core chooses, names and writes ("zoneExport"); the card
 // shows its answer and hands each file to the platform's save by its own name.
 import type { App } from "../app";
-import { bytesFromBase64 } from "../platform";
+import { saveExportFiles } from "../platform";
 import { openPack } from "../planner/pack_entry";
 import { settings } from "../settings";
 import { el } from "../ui/dialog";
@@ -205,10 +205,7 @@ export class ZoneExportCard {
     try {
       const a = this.ask(selection, true);
       if (a.error) throw new Error(a.error);
-      for (const f of a.files ?? []) {
-        const saved = await this.app.platform.saveFile(f.name, bytesFromBase64(f.dataB64));
-        if (saved === null) break;
-      }
+      await saveExportFiles(this.app.platform, a.files ?? []);
       this.notes = a.notes ?? [];
     } catch (e) {
       this.notes = [e instanceof Error ? e.message : String(e)];
