@@ -304,7 +304,8 @@ TablesOrError parseGraphTables(std::string_view jsonText) {
   rapidjson::MemoryStream stream(jsonText.data(), jsonText.size());
   rapidjson::Reader reader;
   const rapidjson::ParseResult parsed =
-      reader.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag>(stream, events);
+      reader.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag |
+                   rapidjson::kParseValidateEncodingFlag>(stream, events);
   if (!events.error.empty()) return {std::nullopt, events.error};
   if (parsed.IsError()) {
     return {std::nullopt, fmt::format("graph data set is not valid JSON: {} (at byte {})",

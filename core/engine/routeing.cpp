@@ -83,7 +83,8 @@ RouteingRead parseRouteingData(std::string_view text) {
   RouteingRead out;
   try {
     rapidjson::Document doc;
-    doc.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag>(text.data(), text.size());
+    doc.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(
+        text.data(), text.size());
     if (doc.HasParseError()) {
       throw std::runtime_error(fmt::format("not valid JSON ({} at byte {})", rapidjson::GetParseError_En(doc.GetParseError()),
                                            doc.GetErrorOffset()));

@@ -87,10 +87,12 @@ TEST(GraphLoader, DamageIsReportedWithAClearSentence) {
     EXPECT_FALSE(load.graph) << c.text;
     EXPECT_EQ(load.error, c.error) << c.text;
   }
-  // Nesting far deeper than any data set is refused without running out of stack.
+  // Text that is not UTF-8, and nesting far deeper than any data set (refused without running out
+  // of stack).
   const std::string deep = "{\"notes\": " + std::string(200000, '[');
   for (const std::string& text : {std::string(""), std::string("{\"nodes\": {\"a\": [0, 0]"), std::string("{nodes: {}}"),
-                                 std::string("{\"nodes\": {}, \"edges\": []} x"), deep}) {
+                                 std::string("{\"nodes\": {}, \"edges\": []} x"),
+                                 std::string("{\"nodes\": {\"\xff\": [0, 0]}, \"edges\": []}"), deep}) {
     const GraphLoad load = loadLaneGraph(text);
     EXPECT_FALSE(load.graph) << text;
     EXPECT_THAT(load.error, StartsWith("graph data set is not valid JSON: ")) << text;

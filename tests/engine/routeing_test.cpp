@@ -207,11 +207,12 @@ TEST(Routeing, ParseReadsEveryGeometryAndRefusesDamagedDocuments) {
     EXPECT_FALSE(b.data) << text;
     EXPECT_EQ(b.error.rfind(error, 0), 0u) << b.error;
   }
-  // Text after the document, a number the grammar refuses, and nesting far deeper than any
-  // document has (read without recursion, so no stack runs out).
+  // Text after the document, a number the grammar refuses, text that is not UTF-8, and nesting
+  // far deeper than any document has (read without recursion, so no stack runs out).
   const std::string deep = R"({"schema_version":1,"features":)" + std::string(200000, '[');
   for (const std::string& text : {std::string(R"({"schema_version":1,"features":[]} x)"),
-                                  std::string(R"({"schema_version":1,"features":[01]})"), deep}) {
+                                  std::string(R"({"schema_version":1,"features":[01]})"),
+                                  std::string("{\"schema_version\":1,\"attribution\":\"\xff\",\"features\":[]}"), deep}) {
     const RouteingRead b = parseRouteingData(text);
     EXPECT_FALSE(b.data);
     EXPECT_EQ(b.error.rfind("routeing_merged.json: not valid JSON", 0), 0u) << b.error;
