@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numeric>
 
-#include <nlohmann/json.hpp>
+#include <rapidjson/document.h>
 
 #include "voyage/name_text.hpp"
 
@@ -12,26 +12,35 @@ namespace korvanta::voyage {
 
 namespace {
 
-using nlohmann::json;
+// The port list is read at start-up, so it is read with RapidJSON (several times faster than the
+// general reader; numbers to the nearest double all the same).
+using Value = rapidjson::Value;
 
-std::string textField(const json& obj, const char* key) {
-  auto it = obj.find(key);
-  return it != obj.end() && it->is_string() ? it->get<std::string>() : std::string();
+const Value* member(const Value& obj, const char* key) {
+  const auto it = obj.FindMember(key);
+  return it == obj.MemberEnd() ? nullptr : &it->value;
 }
 
-std::optional<double> finiteField(const json& obj, const char* key) {
-  auto it = obj.find(key);
-  if (it == obj.end() || !it->is_number()) return std::nullopt;
-  const double v = it->get<double>();
-  return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+std::string textOf(const Value& v) { return std::string(v.GetString(), v.GetStringLength()); }
+
+std::string textField(const Value& obj, const char* key) {
+  const Value* v = member(obj, key);
+  return v && v->IsString() ? textOf(*v) : std::string();
+}
+
+std::optional<double> finiteField(const Value& obj, const char* key) {
+  const Value* v = member(obj, key);
+  if (!v || !v->IsNumber()) return std::nullopt;
+  const double d = v->GetDouble();
+  return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
 
 // A value a script would take as true: not null, false, 0 or "".
-bool truthy(const json& v) {
-  if (v.is_null()) return false;
-  if (v.is_boolean()) return v.get<bool>();
-  if (v.is_number()) return v.get<double>() != 0;
-  if (v.is_string()) return !v.get_ref<const std::string&>().empty();
+bool truthy(const Value& v) {
+  if (v.IsNull()) return false;
+  if (v.IsBool()) return v.GetBool();
+  if (v.IsNumber()) return v.GetDouble() != 0;
+  if (v.IsString()) return v.GetStringLength() > 0;
   return true;
 }
 
@@ -49,8 +58,8 @@ std::string cleanLocode(std::string_view raw) {
   return out;
 }
 
-std::optional<Port> readPort(const json& e) {
-  if (!e.is_object()) return std::nullopt;
+std::optional<Port> readPort(const Value& e) {
+  if (!e.IsObject()) return std::nullopt;
   Port p;
   p.id = textField(e, "id");
   auto lat = finiteField(e, "lat");
@@ -62,29 +71,27 @@ std::optional<Port> readPort(const json& e) {
   p.locode = cleanLocode(textField(e, "locode"));
   p.locodeSrc = textField(e, "locodeSrc");
   p.country = std::string(trimText(textField(e, "country")));
-  if (auto it = e.find("poi"); it != e.end()) p.poi = it->is_boolean() && it->get<bool>();
+  if (const Value* v = member(e, "poi")) p.poi = v->IsBool() && v->GetBool();
   p.size = textField(e, "size");
   if (auto d = finiteField(e, "depthM"); d && *d > 0) p.depthM = *d;
   p.maxVessel = textField(e, "maxVessel");
-  if (auto it = e.find("restrict"); it != e.end() && it->is_array()) {
-    for (const json& r : *it)
-      if (r.is_string() && !r.get_ref<const std::string&>().empty()) p.restrict.push_back(r.get<std::string>());
+  if (const Value* v = member(e, "restrict"); v && v->IsArray()) {
+    for (const Value& r : v->GetArray())
+      if (r.IsString() && r.GetStringLength() > 0) p.restrict.push_back(textOf(r));
   }
   p.source = textField(e, "source");
-  if (auto it = e.find("sameAs"); it != e.end()) p.sameAs = truthy(*it);
+  if (const Value* v = member(e, "sameAs")) p.sameAs = truthy(*v);
   p.tz = textField(e, "tz");
-  if (auto it = e.find("node"); it != e.end()) {
-    if (it->is_string()) p.node = it->get<std::string>();
-    else if (it->is_number_integer()) p.node = std::to_string(it->get<std::int64_t>());
+  if (const Value* v = member(e, "node")) {
+    if (v->IsString()) p.node = textOf(*v);
+    else if (v->IsInt64()) p.node = std::to_string(v->GetInt64());
+    else if (v->IsUint64()) p.node = std::to_string(v->GetUint64());
   }
-  if (auto it = e.find("laneEnd"); it != e.end() && it->is_array() && it->size() == 2) {
-    const json& a = (*it)[0];
-    const json& b = (*it)[1];
-    if (a.is_number() && b.is_number()) {
-      const double la = a.get<double>();
-      const double lo = b.get<double>();
-      if (geo::validPosition(la, lo)) p.laneEnd = geo::LatLon{la, lo};
-    }
+  if (const Value* v = member(e, "laneEnd"); v && v->IsArray() && v->Size() == 2) {
+    const Value& la = (*v)[0];
+    const Value& lo = (*v)[1];
+    if (la.IsNumber() && lo.IsNumber() && geo::validPosition(la.GetDouble(), lo.GetDouble()))
+      p.laneEnd = geo::LatLon{la.GetDouble(), lo.GetDouble()};
   }
   p.cutoff = textField(e, "cutoff");
   return p;
@@ -121,19 +128,21 @@ int sizeRank(std::string_view size) {
 
 ParsedPorts parsePorts(std::string_view jsonText) {
   ParsedPorts out;
-  const json doc = json::parse(jsonText, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) {
+  rapidjson::Document doc;
+  doc.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(
+      jsonText.data(), jsonText.size());
+  if (doc.HasParseError()) {
     out.error = "The port list is not valid JSON.";
     return out;
   }
-  if (!doc.is_array()) {
+  if (!doc.IsArray()) {
     out.error = "The port list is not a JSON array.";
     return out;
   }
-  out.ports.reserve(doc.size());
+  out.ports.reserve(doc.Size());
   std::unordered_map<std::string, bool> seen;
-  seen.reserve(doc.size());
-  for (const json& e : doc) {
+  seen.reserve(doc.Size());
+  for (const Value& e : doc.GetArray()) {
     auto p = readPort(e);
     if (!p || !seen.emplace(p->id, true).second) {
       ++out.skipped;
