@@ -23,11 +23,13 @@ if(TARGET korvanta-serve AND KORVANTA_PAGE)
   if(TEST page.account)
     set_tests_properties(page.account PROPERTIES ENVIRONMENT "KORVANTA_SERVICES=$<TARGET_FILE:korvanta-services>")
   endif()
-  # The panels test imports a current climatology with the korvanta tool (NetCDF made by ncgen).
+  # The panels and currents tests import a current climatology with the korvanta tool (NetCDF made by ncgen).
   find_program(KORVANTA_NCGEN ncgen)
-  if(TEST page.panels AND TARGET korvanta AND KORVANTA_NCGEN)
-    set_tests_properties(page.panels PROPERTIES ENVIRONMENT "KORVANTA_CLI=$<TARGET_FILE:korvanta>;KORVANTA_NCGEN=${KORVANTA_NCGEN}")
-  endif()
+  foreach(imports page.panels page.currents)
+    if(TEST ${imports} AND TARGET korvanta AND KORVANTA_NCGEN)
+      set_tests_properties(${imports} PROPERTIES ENVIRONMENT "KORVANTA_CLI=$<TARGET_FILE:korvanta>;KORVANTA_NCGEN=${KORVANTA_NCGEN}")
+    endif()
+  endforeach()
   # Saved voyages reload the page many times: about 600 s while the rest of the suite runs.
   if(TEST page.voyages)
     set_tests_properties(page.voyages PROPERTIES TIMEOUT 900 COST 400)

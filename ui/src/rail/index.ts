@@ -4,6 +4,7 @@
 import type { App } from "../app";
 import { call, portCard } from "../planner/calls";
 import { activeRoute, onRefresh, planner, refresh, type OpenRoute } from "../planner/store";
+import { startCurrentsOverlay } from "../services/currents_overlay";
 import { startDscLayer } from "../services/dsc_layer";
 import { startNavtexLayer } from "../services/navtex_layer";
 import { startWarnings, warningsCredit } from "../services/navwarn";
@@ -155,6 +156,21 @@ export function startToolRail(app: App): void {
   const warnings = startWarnings(app);
   const groups = new LayerGroups(app.core, { navwarn: app.platform.live !== null, incidents: false, weather: false });
   groups.onChange(() => refresh());
+  // The weather group: the current overlay keeps its own state; the forecast's item is held here
+  // until its layer takes it over.
+  const currents = startCurrentsOverlay(app, {
+    onSwitch: (on) => groups.setItem("wx", "currents", on),
+    onChange: () => railRef?.refresh(),
+  });
+  let forecastOn = false;
+  groups.setOwner("wx", {
+    get: () => [...(currents.on() ? ["currents"] : []), ...(forecastOn ? ["weather"] : [])],
+    set: (keys) => {
+      forecastOn = keys.includes("weather");
+      void currents.set(keys.includes("currents"));
+    },
+  });
+  groups.setTileSub("wx", "currents", () => currents.tileSub());
   const note = (text: string) => el("p", { class: "pn-note" }, text);
   const warnBody = el("div", { class: "rail-body" }, warnings.body, bandButtons(), navtex.status, stations);
   const rail = new ToolRail(groups, sidebar, {
@@ -169,7 +185,7 @@ export function startToolRail(app: App): void {
     },
     sec: { body: note("The security zones along the route are listed in the voyage planner's zone panel.") },
     env: { body: note("The environmental zones along the route are listed in the voyage planner's zone panel.") },
-    wx: { body: note("Ocean currents are set in the voyage planner's currents panel.") },
+    wx: { body: currents.body },
     adc: { body: note("No open source for the ADMIRALTY publication coverage areas: this layer stays empty.") },
     dsc: { body: dsc.body, onOpen: () => dsc.open() },
     exp: { body: note("The passage pack is made from the voyage planner's export menu.") },

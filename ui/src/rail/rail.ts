@@ -133,6 +133,11 @@ export class ToolRail {
     else if (!on && this.groups.pinned(group)) this.groups.setPinned(group, false);
   }
 
+  // Redraws the pane heads and the legend after a layer changed on its own.
+  refresh(): void {
+    this.render();
+  }
+
   private render(): void {
     const texts = this.groups.texts();
     this.countBadge.textContent = texts.count;
@@ -175,7 +180,8 @@ export class ToolRail {
           const box = el("input", { type: "checkbox", "data-key": i.key }) as HTMLInputElement;
           box.checked = this.groups.itemOn(g.id, i.key);
           box.addEventListener("change", () => this.legendChange(g.id, () => this.groups.setItem(g.id, i.key, box.checked)));
-          return el("label", { class: "lg-tile" }, box, i.label);
+          const sub = this.groups.tileSub(g.id, i.key);
+          return el("label", { class: "lg-tile" }, box, i.label, sub ? el("small", { class: "lg-sub" }, sub) : null);
         }),
       );
       return el("section", { class: "lg-group", "data-group": g.id, "aria-label": g.name }, head, el("div", { class: "lg-summary" }, t?.summary ?? ""), tiles);
