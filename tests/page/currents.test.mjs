@@ -3,8 +3,10 @@
 // the field has water, the tile names the month, and it comes back after a reload; without a
 // climatology it says so and stays off.
 import { execFileSync } from "node:child_process";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { planRotterdamSingapore } from "./planner.test.mjs";
 
 const ASKED = { online: false, asked: true, kind: "bridge" };
 const MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"];
@@ -15,6 +17,36 @@ function importJet(t) {
   const nc = join(t.work, "jet.nc");
   execFileSync(ncgen, ["-o", nc, fileURLToPath(new URL("../currents/fixtures/jet.cdl", import.meta.url))]);
   execFileSync(cli, ["currents", "import", nc, "--data", join(t.install, "data")]);
+}
+
+// A climatology of two bands over the northern Indian Ocean (40–100° E, 10° S–25° N, every month
+// alike): 2 m/s eastward south of 6° N and 1.5 m/s westward from 6° N. Eastbound, the fastest way
+// to Singapore rides the southern band, well away from the shortest route.
+function importBands(t) {
+  const { KORVANTA_CLI: cli, KORVANTA_NCGEN: ncgen } = process.env;
+  t.expect(Boolean(cli && ncgen), "KORVANTA_CLI and KORVANTA_NCGEN are set");
+  const lons = Array.from({ length: 61 }, (_, i) => 40 + i);
+  const lats = Array.from({ length: 36 }, (_, j) => -10 + j);
+  const u = [];
+  for (let m = 0; m < 12; m++) for (const lat of lats) for (const _lon of lons) u.push(lat < 6 ? "2.0" : "-1.5");
+  const cdl = `netcdf bands {
+dimensions:
+  time = 12 ; lat = ${lats.length} ; lon = ${lons.length} ;
+variables:
+  float lat(lat) ; lat:units = "degrees_north" ;
+  float lon(lon) ; lon:units = "degrees_east" ;
+  float u(time, lat, lon) ; u:standard_name = "eastward_sea_water_velocity" ; u:units = "m s-1" ;
+  float v(time, lat, lon) ; v:standard_name = "northward_sea_water_velocity" ; v:units = "m s-1" ;
+data:
+  lat = ${lats.join(", ")} ;
+  lon = ${lons.join(", ")} ;
+  u = ${u.join(", ")} ;
+  v = ${u.map(() => "0").join(", ")} ;
+}
+`;
+  writeFileSync(join(t.work, "bands.cdl"), cdl);
+  execFileSync(ncgen, ["-o", join(t.work, "bands.nc"), join(t.work, "bands.cdl")]);
+  execFileSync(cli, ["currents", "import", join(t.work, "bands.nc"), "--data", join(t.install, "data")]);
 }
 
 // How many pixels of the jet's box (0–10° N, 5–20° E) differ between two screenshots of the start
@@ -96,6 +128,32 @@ export default [
       await page.locator("#currentsSwitch").uncheck();
       await page.waitForFunction(() => document.querySelector("#currentsTileSub")?.textContent === "Monthly climatology", null, { timeout: 10000 });
       t.expect((await stored(page, "korvanta.currents")) === "0", "switched off and stored");
+    },
+  },
+  {
+    name: "optimising Rotterdam → Singapore for currents offers the pair, its tags and the time saved",
+    async run(t) {
+      t.installData();
+      t.writeSetting(ASKED);
+      importBands(t);
+      const page = await t.open();
+      await planRotterdamSingapore(page);
+      const shortest = await page.evaluate(() => /([\d,]+) nm/.exec(document.querySelector("#voyageSummary")?.textContent ?? "")?.[1]);
+      await page.getByRole("switch", { name: "Optimize for currents" }).click();
+      const card = page.locator("#optCard:not([hidden])");
+      await card.waitFor({ timeout: 60000 });
+      const text = (await card.textContent()) ?? "";
+      t.expect(text.includes("Time saved vs current route"), `card: ${text}`);
+      // The same figures as the korvanta tool gives for this field: 1 d 11 h, 5.3 % faster.
+      t.expect(/\d+d \d+h/.test(text) && /faster/.test(text), `the saving is shown: ${text}`);
+      t.expect((await page.locator(".pl-tag-opt", { hasText: "Optimized route" }).count()) === 1, "the optimised route is tagged");
+      t.expect((await page.locator(".pl-tag-cur", { hasText: "Current route" }).count()) === 1, "the shortest route is tagged");
+      const optimised = await page.evaluate(() => /([\d,]+) nm/.exec(document.querySelector("#voyageSummary")?.textContent ?? "")?.[1]);
+      t.expect(optimised !== shortest, `the optimised route is another route: ${shortest} → ${optimised} nm`);
+      // Off again: back to the single shortest route, no tags.
+      await page.getByRole("switch", { name: "Optimize for currents" }).click();
+      await page.locator("#optCard").waitFor({ state: "hidden", timeout: 60000 });
+      t.expect((await page.locator(".pl-tag").count()) === 0, "no tags without a pair");
     },
   },
   {
