@@ -118,6 +118,43 @@ export default [
     },
   },
   {
+    name: "tool rail: the security and environment groups switch the zone layer's categories",
+    async run(t) {
+      t.installData();
+      t.writeSetting(ASKED);
+      const page = await t.open();
+      const cats = async () => (await stored(page, "korvanta.zoneCats")) ?? [];
+      // Opening Piracy & security switches all its zone categories on (its default: all items).
+      await tool(page, "Piracy & security").click();
+      await settle(page);
+      let c = await cats();
+      for (const id of ["hra", "piracy", "war-risk", "warlike", "vra", "corridor"]) t.expect(c.includes(id), `${id} on: ${JSON.stringify(c)}`);
+      // The zone panel draws the same: its chips for those categories are pressed once the zones are read.
+      await page.locator('.rz-chip[data-cat="hra"][aria-pressed="true"]').first().waitFor({ state: "attached", timeout: 20000 });
+      // Environment: its defaults on, security off and remembered.
+      await tool(page, "Environment").click();
+      await settle(page);
+      c = await cats();
+      t.expect(["eca", "speed-zone", "special-area", "pssa"].every((id) => c.includes(id)), `environment defaults on: ${JSON.stringify(c)}`);
+      t.expect(!c.includes("hra") && !c.includes("piracy"), `security off: ${JSON.stringify(c)}`);
+      t.expect((await stored(page, "korvanta.layerMemory"))?.sec?.includes("hra"), "security remembered");
+      // One category off in the legend; over a reload the zone layer keeps exactly that.
+      await page.locator("#layersButton").click();
+      const legend = page.locator("#layerLegend");
+      await legend.locator('[data-group="env"] .lg-expand').click();
+      await legend.locator('[data-group="env"] input[data-key="pssa"]').uncheck();
+      await settle(page);
+      t.expect(!(await cats()).includes("pssa") && (await cats()).includes("eca"), `PSSA off: ${JSON.stringify(await cats())}`);
+      await page.reload();
+      await t.ready(page);
+      c = await cats();
+      t.expect(c.includes("eca") && !c.includes("pssa") && !c.includes("hra"), `kept over a reload: ${JSON.stringify(c)}`);
+      await page.locator('.rz-chip[data-cat="eca"][aria-pressed="true"]').first().waitFor({ state: "attached", timeout: 20000 });
+      t.expect((await page.locator('.rz-chip[data-cat="pssa"][aria-pressed="true"]').count()) === 0, "PSSA chip off");
+      t.expect((await page.locator("#layersCount").innerText()) !== "", "the layer count shows the zones");
+    },
+  },
+  {
     name: "along the route: NAVAREAs, the departure's pilot station, NAVTEX stations and their card",
     async run(t) {
       t.installData();

@@ -10,6 +10,7 @@ import { startNavtexLayer } from "../services/navtex_layer";
 import { startWarnings, warningsCredit } from "../services/navwarn";
 import { startCountriesLayer, startNavareaLayer, startPilotLayer, type PilotLayer } from "../services/reference_layers";
 import { setSetting, settings } from "../settings";
+import { onZoneCategories, zoneCategoryOwner } from "../zones/risk_zones";
 import { el } from "../ui/dialog";
 import { LayerGroups } from "./groups";
 import { ToolRail } from "./rail";
@@ -171,6 +172,12 @@ export function startToolRail(app: App): void {
     },
   });
   groups.setTileSub("wx", "currents", () => currents.tileSub());
+  // The security and environment groups switch the zone categories the zone layer draws.
+  for (const id of ["sec", "env"]) {
+    const g = groups.group(id);
+    if (g) groups.setOwner(id, zoneCategoryOwner(g.items.map((i) => i.key)));
+  }
+  onZoneCategories(() => railRef?.refresh());
   const note = (text: string) => el("p", { class: "pn-note" }, text);
   const warnBody = el("div", { class: "rail-body" }, warnings.body, bandButtons(), navtex.status, stations);
   const rail = new ToolRail(groups, sidebar, {
