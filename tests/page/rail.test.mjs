@@ -161,7 +161,11 @@ export default [
       t.writeSetting(ASKED);
       const page = await t.open();
       await planRotterdamSingapore(page);
+      // Another tool closes the waypoint editor.
+      await page.locator("#editBtn").click();
+      await page.locator("#wpEditor").waitFor({ state: "visible", timeout: 20000 });
       await tool(page, "NAVAREA warnings").click();
+      await page.locator("#wpEditor").waitFor({ state: "hidden", timeout: 5000 });
       const navareas = page.locator("#routeNavareas .pn-note");
       await page.waitForFunction(() => /→/.test(document.querySelector("#routeNavareas .pn-note")?.textContent ?? ""), null, { timeout: 15000 });
       // Through the Channel, Biscay and off Portugal, the Mediterranean, the Red Sea and Arabian Sea, the Indian Ocean to the Strait.

@@ -3,6 +3,7 @@
 // the route in the warnings tool; the port facility table (pilot boarding places) for the port card and the pilot default.
 import type { App } from "../app";
 import { call, portCard } from "../planner/calls";
+import { closeEditor } from "../planner/editor";
 import { activeRoute, onRefresh, planner, refresh, type OpenRoute } from "../planner/store";
 import { startCurrentsOverlay } from "../services/currents_overlay";
 import { startDscLayer } from "../services/dsc_layer";
@@ -13,7 +14,7 @@ import { setSetting, settings } from "../settings";
 import { onZoneCategories, zoneCategoryOwner } from "../zones/risk_zones";
 import { el } from "../ui/dialog";
 import { LayerGroups } from "./groups";
-import { ToolRail } from "./rail";
+import { ToolRail, type ToolPane } from "./rail";
 
 interface ListPart {
   heading: string;
@@ -180,7 +181,7 @@ export function startToolRail(app: App): void {
   onZoneCategories(() => railRef?.refresh());
   const note = (text: string) => el("p", { class: "pn-note" }, text);
   const warnBody = el("div", { class: "rail-body" }, warnings.body, bandButtons(), navtex.status, stations);
-  const rail = new ToolRail(groups, sidebar, {
+  const panes: Record<string, ToolPane> = {
     warn: {
       body: warnBody,
       onOpen: () => {
@@ -196,7 +197,16 @@ export function startToolRail(app: App): void {
     adc: { body: note("No open source for the ADMIRALTY publication coverage areas: this layer stays empty.") },
     dsc: { body: dsc.body, onOpen: () => dsc.open() },
     exp: { body: note("The passage pack is made from the voyage planner's export menu.") },
-  });
+  };
+  // Any tool other than the planner closes the waypoint editor first.
+  for (const [id, pane] of Object.entries(panes)) {
+    const own = pane.onOpen;
+    panes[id] = { ...pane, onOpen: () => {
+      closeEditor();
+      own?.();
+    } };
+  }
+  const rail = new ToolRail(groups, sidebar, panes);
   railRef = rail;
   onRefresh(() => {
     if (rail.tool === "warn") renderLists();
