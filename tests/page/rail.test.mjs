@@ -155,6 +155,37 @@ export default [
     },
   },
   {
+    name: "the sidebar's edge sets its width, kept over a reload; a double-click restores it",
+    async run(t) {
+      t.installData();
+      t.writeSetting(ASKED);
+      const page = await t.open();
+      const width = () => page.evaluate(() => Math.round(document.getElementById("sidebar").getBoundingClientRect().width));
+      t.expect((await width()) === 340, `usual width: ${await width()}`);
+      const edge = await page.locator("#sidebarEdge").boundingBox();
+      await page.mouse.move(edge.x + 4, edge.y + 200);
+      await page.mouse.down();
+      await page.mouse.move(edge.x + 60, edge.y + 200, { steps: 4 });
+      await page.mouse.move(edge.x + 104, edge.y + 200, { steps: 4 });
+      await page.mouse.up();
+      const wide = await width();
+      t.expect(Math.abs(wide - 440) <= 2, `dragged to about 440 px: ${wide}`);
+      t.expect(Number(await page.evaluate(() => localStorage.getItem("korvanta.sidebarW"))) === wide, "the width is stored");
+      // Far past the limit: held at 60 % of the window (768 px here) and never beyond 640 px.
+      await page.mouse.move(edge.x + 104, edge.y + 200);
+      await page.mouse.down();
+      await page.mouse.move(edge.x + 900, edge.y + 200, { steps: 4 });
+      await page.mouse.up();
+      t.expect((await width()) === 640, `held at the limit: ${await width()}`);
+      await page.reload();
+      await t.ready(page);
+      t.expect((await width()) === 640, `kept over a reload: ${await width()}`);
+      await page.locator("#sidebarEdge").dblclick();
+      t.expect((await width()) === 340, `back to the usual width: ${await width()}`);
+      t.expect((await page.evaluate(() => localStorage.getItem("korvanta.sidebarW"))) === null, "the width is forgotten");
+    },
+  },
+  {
     name: "along the route: NAVAREAs, the departure's pilot station, NAVTEX stations and their card",
     async run(t) {
       t.installData();

@@ -13,6 +13,7 @@ import { startCountriesLayer, startNavareaLayer, startPilotLayer, type PilotLaye
 import { setSetting, settings } from "../settings";
 import { onZoneCategories, zoneCategoryOwner } from "../zones/risk_zones";
 import { el } from "../ui/dialog";
+import { startSidebarWidth } from "../ui/sidebar_width";
 import { LayerGroups } from "./groups";
 import { ToolRail, type ToolPane } from "./rail";
 
@@ -134,6 +135,7 @@ export function loadFacilities(core: App["core"], bytes: Uint8Array | null): voi
 export function startToolRail(app: App): void {
   const sidebar = document.getElementById("sidebar");
   if (!sidebar) return;
+  startSidebarWidth(sidebar);
 
   const stations = el("div", { class: "rs-lists", id: "routeStations" });
   const renderLists = () => {

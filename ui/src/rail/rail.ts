@@ -2,7 +2,7 @@
 // is the "plan" pane), the "On chart" switch and pin button in each pane's head, and the legend
 // card with one section per layer group. Opening a tool switches the layer groups through
 // `LayerGroups.follow`; the legend and the pane heads are redrawn after every batch of changes.
-import { el } from "../ui/dialog";
+import { el, prefersReducedMotion } from "../ui/dialog";
 import type { LayerGroups } from "./groups";
 
 const OPEN_KEY = "korvanta.layersOpen";
@@ -100,10 +100,12 @@ export class ToolRail {
   // restored, its own start, then the layer groups follow.
   openTool(tool: string, switchOthers: boolean): void {
     if (!this.buttons.has(tool)) return;
+    const from = this.tool;
     this.scroll.set(this.tool, this.sidebar.scrollTop);
     this.tool = tool;
     this.sidebar.dataset.tool = tool;
     for (const [id, pane] of this.panes) pane.hidden = id !== tool;
+    this.slideIn(from, tool);
     this.sidebar.scrollTop = this.scroll.get(tool) ?? 0;
     this.mark();
     try {
@@ -112,6 +114,22 @@ export class ToolRail {
       console.error(`tool ${tool}`, e);
     }
     this.groups.follow(tool, switchOthers);
+  }
+
+  // On wide screens the new pane slides in from the side of the rail order it comes from
+  // (340 ms); not with reduced motion, and not for the planner's own content.
+  private slideIn(from: string, to: string): void {
+    const pane = this.panes.get(to);
+    if (!pane || from === to || prefersReducedMotion() || !window.matchMedia("(min-width: 721px)").matches) return;
+    const order = [...this.buttons.keys()];
+    const dir = order.indexOf(to) > order.indexOf(from) ? 1 : -1;
+    pane.animate?.(
+      [
+        { transform: `translateY(${dir * 28}px)`, opacity: 0 },
+        { transform: "none", opacity: 1 },
+      ],
+      { duration: 340, easing: "cubic-bezier(0.2, 0.8, 0.2, 1)" },
+    );
   }
 
   private mark(): void {
