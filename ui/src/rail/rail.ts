@@ -4,6 +4,7 @@
 // `LayerGroups.follow`; the legend and the pane heads are redrawn after every batch of changes.
 import { el, prefersReducedMotion } from "../ui/dialog";
 import type { LayerGroups } from "./groups";
+import { railIcon } from "./icons";
 
 const OPEN_KEY = "korvanta.layersOpen";
 
@@ -53,7 +54,9 @@ export class ToolRail {
     const rail = el("nav", { id: "toolRail", "aria-label": "Tools" });
     for (const t of texts.tools) {
       const b = el("button", { type: "button", class: `rail-btn rail-${t.id}`, title: t.title, "aria-label": t.title, "data-tool": t.id });
-      b.textContent = t.id.toUpperCase();
+      const icon = railIcon(t.id);
+      if (icon) b.append(icon);
+      else b.textContent = t.id.toUpperCase();
       b.addEventListener("click", () => this.openTool(t.id, true));
       this.buttons.set(t.id, b);
       rail.append(b);
