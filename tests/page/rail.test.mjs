@@ -152,6 +152,15 @@ export default [
       await page.locator('.rz-chip[data-cat="eca"][aria-pressed="true"]').first().waitFor({ state: "attached", timeout: 20000 });
       t.expect((await page.locator('.rz-chip[data-cat="pssa"][aria-pressed="true"]').count()) === 0, "PSSA chip off");
       t.expect((await page.locator("#layersCount").innerText()) !== "", "the layer count shows the zones");
+      // ADPs: the chosen publication is kept as well (Sailing Directions by default).
+      await tool(page, "ADPs / Sailing Directions").click();
+      await settle(page);
+      t.expect((await page.evaluate(() => localStorage.getItem("korvanta.adcProduct"))) === "enpsd", "ADPs choice stored");
+      await page.reload();
+      await t.ready(page);
+      await page.locator("#layersButton").click();
+      const adc = await page.locator('#layerLegend [data-group="adc"] .lg-summary').innerText();
+      t.expect(adc === "Sailing Directions", `ADPs kept over a reload: ${adc}`);
     },
   },
   {

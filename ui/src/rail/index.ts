@@ -29,6 +29,8 @@ interface StationsAnswer {
   navtex: ListPart;
 }
 
+const ADP_KEY = "korvanta.adcProduct";
+
 let pilotLayer: PilotLayer | null = null;
 let railRef: ToolRail | null = null;
 
@@ -181,6 +183,26 @@ export function startToolRail(app: App): void {
     if (g) groups.setOwner(id, zoneCategoryOwner(g.items.map((i) => i.key)));
   }
   onZoneCategories(() => railRef?.refresh());
+  // ADPs: the chosen publication (one at a time). Its coverage has no open source, so nothing is
+  // drawn, but the choice is kept like the other groups' items.
+  groups.setOwner("adc", {
+    get: () => {
+      try {
+        const v = localStorage.getItem(ADP_KEY);
+        return v && groups.group("adc")?.items.some((i) => i.key === v) ? [v] : [];
+      } catch {
+        return [];
+      }
+    },
+    set: (keys) => {
+      try {
+        if (keys[0]) localStorage.setItem(ADP_KEY, keys[0]);
+        else localStorage.removeItem(ADP_KEY);
+      } catch {
+        // kept for this run only
+      }
+    },
+  });
   const note = (text: string) => el("p", { class: "pn-note" }, text);
   const warnBody = el("div", { class: "rail-body" }, warnings.body, bandButtons(), navtex.status, stations);
   const panes: Record<string, ToolPane> = {
