@@ -11,20 +11,25 @@ import { planRotterdamSingapore } from "./planner.test.mjs";
 const ASKED = { online: false, asked: true, kind: "bridge" };
 const MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"];
 
-function importJet(t) {
+// Makes NetCDF from CDL text with ncgen and imports it with the korvanta tool into the install
+// folder, where the host serves it from (both tools come from the environment, tests.cmake).
+export function importCdl(t, cdlFile) {
   const { KORVANTA_CLI: cli, KORVANTA_NCGEN: ncgen } = process.env;
   t.expect(Boolean(cli && ncgen), "KORVANTA_CLI and KORVANTA_NCGEN are set");
-  const nc = join(t.work, "jet.nc");
-  execFileSync(ncgen, ["-o", nc, fileURLToPath(new URL("../currents/fixtures/jet.cdl", import.meta.url))]);
+  const nc = join(t.work, "field.nc");
+  execFileSync(ncgen, ["-o", nc, cdlFile]);
   execFileSync(cli, ["currents", "import", nc, "--data", join(t.install, "data")]);
+}
+
+// The synthetic jet of the importer's tests.
+export function importJet(t) {
+  importCdl(t, fileURLToPath(new URL("../currents/fixtures/jet.cdl", import.meta.url)));
 }
 
 // A climatology of two bands over the northern Indian Ocean (40–100° E, 10° S–25° N, every month
 // alike): 2 m/s eastward south of 6° N and 1.5 m/s westward from 6° N. Eastbound, the fastest way
 // to Singapore rides the southern band, well away from the shortest route.
 function importBands(t) {
-  const { KORVANTA_CLI: cli, KORVANTA_NCGEN: ncgen } = process.env;
-  t.expect(Boolean(cli && ncgen), "KORVANTA_CLI and KORVANTA_NCGEN are set");
   const lons = Array.from({ length: 61 }, (_, i) => 40 + i);
   const lats = Array.from({ length: 36 }, (_, j) => -10 + j);
   const u = [];
@@ -45,8 +50,7 @@ data:
 }
 `;
   writeFileSync(join(t.work, "bands.cdl"), cdl);
-  execFileSync(ncgen, ["-o", join(t.work, "bands.nc"), join(t.work, "bands.cdl")]);
-  execFileSync(cli, ["currents", "import", join(t.work, "bands.nc"), "--data", join(t.install, "data")]);
+  importCdl(t, join(t.work, "bands.cdl"));
 }
 
 // How many pixels of the jet's box (0–10° N, 5–20° E) differ between two screenshots of the start
