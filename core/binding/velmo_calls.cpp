@@ -484,8 +484,9 @@ std::optional<json> velmoAnswer(std::string_view fn, const json& a) {
   if (fn == "velmoOutcome") return outcome(a);
   if (fn == "velmoApply") {
     json answer = a.contains("answer") && a["answer"].is_object() ? a["answer"] : emptyAnswer();
-    for (const auto& [k, v] : emptyAnswer().items()) {
-      if (!answer.contains(k)) answer[k] = v;
+    const json blank = emptyAnswer();
+    for (auto it = blank.begin(); it != blank.end(); ++it) {
+      if (!answer.contains(it.key())) answer[it.key()] = it.value();
     }
     if (const json* events = field(a, "events"); events != nullptr && events->is_array()) {
       for (const auto& e : *events) {

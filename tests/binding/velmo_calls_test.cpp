@@ -171,7 +171,7 @@ TEST(VelmoPorts, LookupAsTheToolsDoIt) {
   const json v = velmoFindPort(list, "victoria");
   EXPECT_EQ(v["ok"], false);
   EXPECT_EQ(v["error"], "ambiguous");
-  EXPECT_EQ(v["candidates"], (json{"Victoria · Canada", "Victoria · Seychelles", "Victoria · Malta"}));
+  EXPECT_EQ(v["candidates"], (json{"Victoria · Canada", "Victoria · Malta", "Victoria · Seychelles"}));  // in search order
   const json none = velmoFindPort(list, "Atlantis");
   EXPECT_EQ(none["error"], "not-found");
 }

@@ -77,7 +77,9 @@ async function startServices(t, model) {
   mkdirSync(home, { recursive: true });
   writeFileSync(join(home, "account.key"), `${credential}\n`, { mode: 0o600 });
   chmodSync(join(home, "account.key"), 0o600);
-  return { url, cert, credential, log: () => log };
+  // Ends every session of the account (and replaces its credential) while the service runs.
+  const endSessions = () => execFileSync(bin, ["account", "reissue", "mate@ship.example", "--data", data], { encoding: "utf8" });
+  return { url, cert, credential, endSessions, log: () => log };
 }
 
 async function openChat(t, svc) {
@@ -175,15 +177,8 @@ export default [
       t.expect(back.tool_call_id === "call_x" && back.content === "Error: The planner on this page cannot do that.", `error result: ${JSON.stringify(back)}`);
       t.expect((await page.locator("#velmoLog .velmo-assistant").first().innerText()).includes("Let me try."), "the text before the tool");
 
-      // The session ends on the service (its token no longer known): the chat answers 401.
-      await page.evaluate(() => {
-        const s = JSON.parse(localStorage.getItem("korvanta.deskSession"));
-        s.token = "0".repeat(64);
-        localStorage.setItem("korvanta.deskSession", JSON.stringify(s));
-      });
-      await page.reload();
-      await t.ready(page);
-      await page.locator("#velmoButton").click();
+      // The session ends on the service while the page still holds its token: the chat answers 401.
+      svc.endSessions();
       await say(page, "are you there?");
       await page.locator("#velmoSignedOut").waitFor({ state: "visible", timeout: 20000 });
       t.expect((await page.locator("#velmoInput").inputValue()) === "are you there?", "the text is back in the box");
