@@ -395,6 +395,62 @@ json exportText(const json& a) {
               {"card", card}};
 }
 
+// Where each named control of the desktop layout is, and what must be open for it to show.
+struct ShowTarget {
+  const char* target;
+  const char* selector;  // empty: not on this page
+  bool last;             // the last match rather than the first
+  const char* needs;     // "planner", "route", "weather" or ""
+};
+constexpr ShowTarget kShowTargets[] = {
+    {"tool_planner", ".rail-plan", false, ""},       {"tool_warnings", ".rail-warn", false, ""},
+    {"tool_security", ".rail-sec", false, ""},       {"tool_environment", ".rail-env", false, ""},
+    {"tool_weather", ".rail-wx", false, ""},         {"tool_adps", ".rail-adc", false, ""},
+    {"tool_dsc", ".rail-dsc", false, ""},            {"departure_field", "#portForm input", false, "planner"},
+    {"arrival_field", "#portForm input", true, "planner"}, {"port_coord_switch", "", false, "planner"},
+    {"add_stop", "#addPort", false, "planner"},      {"plan_button", "#go", false, "planner"},
+    {"import_route", "", false, "planner"},          {"voyage_summary", "#voyageSummary", false, "route"},
+    {"speed_input", "#speedKn", false, "route"},     {"etd_eta", "#etd", false, "route"},
+    {"lt_utc_switch", "", false, "route"},           {"share_button", "", false, "route"},
+    {"save_voyage", "#hsSave", false, "route"},      {"saved_voyages", "#savedVoyages", false, ""},
+    {"routes_card", "#routesPanel", false, "route"}, {"export_button", "#exportBtn", false, "route"},
+    {"chokepoints_card", "", false, "route"},        {"optimize_currents", "", false, "route"},
+    {"forecast_tile", "", false, "weather"},         {"currents_tile", "", false, "weather"},
+    {"layers_button", "", false, ""},                {"globe_toggle", "", false, ""},
+    {"account_button", "", false, ""},               {"theme_button", "", false, ""},
+    {"feedback_tab", "", false, ""},                 {"playback_bar", "", false, "route"},
+};
+
+// The control to highlight, or why it cannot be shown now.
+json show(const json& a) {
+  const std::string target = text(a, "target");
+  const std::string tool = text(a, "tool");
+  const bool route = args::flag(a, "route");
+  const bool phone = args::flag(a, "phone");
+  constexpr const char* kNotOnScreen = "It is not on your screen right now.";
+  for (const auto& t : kShowTargets) {
+    if (target != t.target) continue;
+    const std::string needs = t.needs;
+    if (needs == "planner" && tool != "plan") return json{{"reason", "Open the Planner first."}};
+    if (needs == "route" && !route) return json{{"reason", "It shows after you plan a route."}};
+    if (needs == "weather" && tool != "wx") return json{{"reason", "Open the Weather tool first."}};
+    if (std::string_view(t.selector).empty()) return json{{"reason", phone ? "On a phone it is under More." : kNotOnScreen}};
+    return json{{"selector", t.selector}, {"last", t.last}, {"ms", 3500}, {"hidden", kNotOnScreen}};
+  }
+  return json{{"reason", kNotOnScreen}};
+}
+
+// What the team request answered, as the chat says it.
+json team(const json& a) {
+  const std::string state = text(a, "state");
+  if (state == "active") return json{{"text", fmt::format("{} from Korvanta is here: just type.", text(a, "name", "Someone"))}};
+  if (state == "already") return json{{"text", "The team has already been asked. They will reply here, or by email if you leave."}};
+  if (state == "asked") {
+    return json{{"text", "The Korvanta team has been asked to join. They reply here, or by email if you have left."}};
+  }
+  return json{{"text", fmt::format("The team could not be reached from here. Please email {}", text(a, "support"))}};
+}
+
 json texts() {
   return json{{"busy", kBusy},
               {"couldNotAnswer", kCouldNotAnswer},
@@ -415,7 +471,10 @@ json texts() {
               {"send", "Send"},
               {"stop", "Stop"},
               {"close", "Close"},
-              {"thinking", "Velmo is thinking"}};
+              {"thinking", "Velmo is thinking"},
+              {"team", "Talk to the Korvanta team"},
+              {"voteUp", "Helpful"},
+              {"voteDown", "Not helpful"}};
 }
 
 }  // namespace
@@ -523,6 +582,8 @@ std::optional<json> velmoAnswer(std::string_view fn, const json& a) {
   if (fn == "velmoLayers") return layers(a);
   if (fn == "velmoExportText") return exportText(a);
   if (fn == "velmoNoRoute") return json{{"content", kNoRoute}, {"is_error", true}};
+  if (fn == "velmoShow") return show(a);
+  if (fn == "velmoTeam") return team(a);
   if (fn == "velmoTexts") return texts();
   return std::nullopt;
 }

@@ -26,6 +26,9 @@
 // |                  |  label}]}], loading?: bool}                       |  is_error}                              |
 // | "velmoExportText"| {name, bytes?, error?: "no-route"|"format"|        | {step, content, is_error, card?}        |
 // |                  |  "refused", format, reason?}                      |                                         |
+// | "velmoShow"      | {target, tool, route: bool, phone?: bool}         | {selector, last, ms, hidden} | {reason} |
+// | "velmoTeam"      | {state: "asked"|"already"|"active"|"failed",      | {text}                                  |
+// |                  |  name?, support?}                                 |                                         |
 // | "velmoTexts"     | {}                                                | the fixed texts of the chat             |
 //
 // Answer: {text, steps: [{k, label, sub, done, failed}], calls: [{k, name, input}], chips,

@@ -149,6 +149,32 @@ TEST(VelmoFailure, TextsOfEachOutcome) {
                                   {{"text", "The team can still help."}, {"bold", false}}}));
 }
 
+TEST(VelmoShow, ControlsOrWhyTheyAreNotShown) {
+  struct Case {
+    json args;
+    json expected;
+  };
+  const std::vector<Case> cases = {
+      {{{"target", "plan_button"}, {"tool", "plan"}}, {{"selector", "#go"}, {"last", false}, {"ms", 3500}, {"hidden", "It is not on your screen right now."}}},
+      {{{"target", "plan_button"}, {"tool", "warn"}}, {{"reason", "Open the Planner first."}}},
+      {{{"target", "export_button"}, {"tool", "plan"}, {"route", false}}, {{"reason", "It shows after you plan a route."}}},
+      {{{"target", "forecast_tile"}, {"tool", "plan"}}, {{"reason", "Open the Weather tool first."}}},
+      {{{"target", "theme_button"}, {"tool", "plan"}, {"phone", true}}, {{"reason", "On a phone it is under More."}}},
+      {{{"target", "no_such_control"}, {"tool", "plan"}}, {{"reason", "It is not on your screen right now."}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ask("velmoShow", c.args), c.expected) << c.args.dump();
+}
+
+TEST(VelmoTeam, WhatTheTeamRequestSays) {
+  EXPECT_EQ(ask("velmoTeam", {{"state", "asked"}})["text"],
+            "The Korvanta team has been asked to join. They reply here, or by email if you have left.");
+  EXPECT_EQ(ask("velmoTeam", {{"state", "already"}})["text"],
+            "The team has already been asked. They will reply here, or by email if you leave.");
+  EXPECT_EQ(ask("velmoTeam", {{"state", "active"}, {"name", "Ines"}})["text"], "Ines from Korvanta is here: just type.");
+  EXPECT_EQ(ask("velmoTeam", {{"state", "failed"}, {"support", "help@example.org"}})["text"],
+            "The team could not be reached from here. Please email help@example.org");
+}
+
 voyage::PortList samplePorts() {
   return voyage::buildPortList({
       port("rtm", "Rotterdam", "NLRTM", 51.95, 4.14),

@@ -13,6 +13,7 @@ import { current, plan } from "../planner/routes";
 import { activeRoute, change, emptyRow, planner, type Stop } from "../planner/store";
 import { layerGroups, openTool, openToolId } from "../rail";
 import { createServiceFetch, type ServiceFetch } from "../services/service_fetch";
+import { KORVANTA_WEB_DOMAIN } from "../config";
 import { el } from "../ui/dialog";
 
 interface Step {
@@ -65,6 +66,9 @@ interface Texts {
   stop: string;
   close: string;
   thinking: string;
+  team: string;
+  voteUp: string;
+  voteDown: string;
 }
 interface ThreadMessage {
   id: number;
@@ -74,6 +78,8 @@ interface ThreadMessage {
 }
 
 const AUTH = "kv://auth";
+// Where the team can be written to when the chat cannot reach it.
+const SUPPORT_ADDRESS = `support@${KORVANTA_WEB_DOMAIN}`;
 
 let texts: Texts | null = null;
 function T(): Texts {
@@ -128,11 +134,12 @@ class Velmo {
     this.counter = el("p", { id: "velmoCounter", class: "velmo-counter" });
     const form = el("form", { id: "velmoForm", class: "velmo-form" }, this.input, this.sendBtn, this.stopBtn);
     const newChat = el("button", { type: "button", id: "velmoNew", class: "velmo-head-btn" }, T().newConversation);
+    const teamBtn = el("button", { type: "button", id: "velmoTeam", class: "velmo-head-btn", title: T().team, "aria-label": T().team }, "👤");
     const close = el("button", { type: "button", id: "velmoClose", class: "velmo-head-btn", "aria-label": T().close }, "×");
     this.panel = el(
       "section",
       { id: "velmo", class: "velmo", role: "dialog", "aria-label": T().title, hidden: true },
-      el("header", { class: "velmo-head" }, el("b", {}, T().title), newChat, close),
+      el("header", { class: "velmo-head" }, el("b", {}, T().title), teamBtn, newChat, close),
       this.log,
       this.signedOutBox,
       form,
@@ -143,6 +150,7 @@ class Velmo {
     this.button.addEventListener("click", () => (this.panel.hidden ? this.open() : this.close()));
     close.addEventListener("click", () => this.close());
     newChat.addEventListener("click", () => void this.clear());
+    teamBtn.addEventListener("click", () => void this.askTeam());
     this.panel.addEventListener("keydown", (e) => {
       if (e.key === "Escape") {
         e.preventDefault();
@@ -305,8 +313,10 @@ class Velmo {
     let round = 0;
     for (;;) {
       if (outcome.outcome !== "ok") break;
+      const shown = answer.show;
       answer = call<Answer>("velmoApply", { answer, events: outcome.events ?? [] });
       if (answer.left !== null) this.setCounter(answer.left);
+      if (answer.show && answer.show !== shown) this.highlight(answer.show, extra);
       this.draw(b, answer, extra);
       const calls = answer.calls;
       answer.calls = [];
@@ -338,6 +348,7 @@ class Velmo {
       if (finish.remove && extra.length === 0 && answer.steps.length === 0) b.remove();
       else if (finish.placeholder) b.replaceChildren(el("div", { class: "velmo-text velmo-stopped" }, finish.placeholder));
       if (answer.id !== null) b.dataset.id = String(answer.id);
+      if (b.isConnected) this.finished(b, answer, s);
     }
     this.busy = false;
     this.controller = null;
@@ -354,7 +365,12 @@ class Velmo {
     if (outcome.outcome === "signed-out") this.signedOut(true);
     if (f.restore && !this.input.value) this.input.value = text;
     if (f.counter !== null) this.setCounter(f.counter);
-    const lines = f.lines.map((l) => el("p", { class: "velmo-fail" }, l.bold ? el("b", {}, l.text) : l.text));
+    const lines: HTMLElement[] = f.lines.map((l) => el("p", { class: "velmo-fail" }, l.bold ? el("b", {}, l.text) : l.text));
+    if (f.teamButton) {
+      const ask = el("button", { type: "button", class: "velmo-chip velmo-team-ask" }, call<{ teamButton: string }>("velmoTexts").teamButton);
+      ask.addEventListener("click", () => void this.askTeam());
+      lines.push(ask);
+    }
     if (answer.text || answer.steps.length) {
       b.append(...lines);
     } else if (lines.length) {
@@ -381,6 +397,91 @@ class Velmo {
     }
     this.log.replaceChildren();
     this.bubble("note", T().newConversation);
+  }
+
+  // Quick replies and votes under a finished answer; the reply buttons of older answers go.
+  private finished(b: HTMLElement, answer: Answer, s: DeskSession): void {
+    for (const old of Array.from(this.log.querySelectorAll<HTMLButtonElement>(".velmo-chips button"))) old.disabled = true;
+    if (answer.chips.length) {
+      const chips = el("div", { class: "velmo-chips" });
+      for (const option of answer.chips) {
+        const chip = el("button", { type: "button", class: "velmo-chip" }, option);
+        chip.addEventListener("click", () => {
+          if (this.busy) return;
+          this.input.value = option;
+          void this.send();
+        });
+        chips.append(chip);
+      }
+      b.append(chips);
+    }
+    const id = answer.id;
+    if (id === null) return;
+    const votes = el("div", { class: "velmo-votes" });
+    for (const [vote, label, mark] of [["up", T().voteUp, "👍"], ["down", T().voteDown, "👎"]] as const) {
+      const v = el("button", { type: "button", class: `velmo-vote velmo-vote-${vote}`, title: label, "aria-label": label, "aria-pressed": "false" }, mark);
+      v.addEventListener("click", () => {
+        void this.fetchService(`${AUTH}/velmo/vote`, { method: "POST", headers: this.headers(s, true), body: JSON.stringify({ id, vote }) })
+          .then((res) => {
+            if (!res.ok) return;
+            for (const other of Array.from(votes.children)) other.setAttribute("aria-pressed", String(other === v));
+          })
+          .catch(() => {});
+      });
+      votes.append(v);
+    }
+    b.append(votes);
+  }
+
+  // Highlights a named control, or says in the answer why it is not on the screen.
+  private highlight(target: string, extra: HTMLElement[]): void {
+    const phone = window.matchMedia("(max-width: 640px)").matches;
+    const where = call<{ selector?: string; last?: boolean; ms?: number; hidden?: string; reason?: string }>("velmoShow", {
+      target,
+      tool: openToolId() ?? "",
+      route: activeRoute(planner()) !== null,
+      phone,
+    });
+    let reason = where.reason ?? null;
+    if (where.selector) {
+      const all = Array.from(document.querySelectorAll<HTMLElement>(where.selector));
+      const e = where.last ? all[all.length - 1] : all[0];
+      if (e && e.getClientRects().length > 0 && e.closest("[hidden]") === null) {
+        e.classList.add("velmo-highlight");
+        e.scrollIntoView({ block: "nearest" });
+        this.panel.classList.add("looking");
+        setTimeout(() => {
+          e.classList.remove("velmo-highlight");
+          this.panel.classList.remove("looking");
+        }, where.ms ?? 3500);
+      } else {
+        reason = where.hidden ?? null;
+      }
+    }
+    if (reason) extra.push(el("p", { class: "velmo-show-note" }, reason));
+  }
+
+  async askTeam(): Promise<void> {
+    const s = await this.session();
+    if (!s) return;
+    let state = "failed";
+    let name = "";
+    try {
+      const res = await this.fetchService(`${AUTH}/velmo/team`, { method: "POST", headers: this.headers(s, true), body: "{}" });
+      if (res.status === 401) {
+        this.signedOut(true);
+        return;
+      }
+      if (res.ok) {
+        const doc = (await res.json()) as { active?: boolean; already?: boolean; name?: string };
+        state = doc.active ? "active" : doc.already ? "already" : "asked";
+        name = typeof doc.name === "string" ? doc.name : "";
+      }
+    } catch {
+      state = "failed";
+    }
+    this.bubble("note", call<{ text: string }>("velmoTeam", { state, name, support: SUPPORT_ADDRESS }).text);
+    this.keepPolling();
   }
 
   // ---- tools ----
