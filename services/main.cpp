@@ -319,6 +319,11 @@ int serveCommand(const Args& a) {
   if (!options.velmo.model.url.empty() && !ks::parseHttpUrl(options.velmo.model.url)) {
     fail("--model-url takes an http(s) address");
   }
+  if (const auto m = ks::parseHttpUrl(options.velmo.model.url);
+      m && m->scheme == "http" && m->host != "127.0.0.1" && m->host != "localhost" && m->host != "[::1]") {
+    // The key and the conversations would cross the network in the clear.
+    fail("--model-url must be https unless the model runs on this machine (127.0.0.1, localhost)");
+  }
   if (options.velmo.model.url.empty() != options.velmo.model.model.empty()) {
     fail("the assistant needs both --model-url and --model-name");
   }

@@ -166,15 +166,24 @@ export default [
       t.installData();
       t.writeSetting(ONLINE);
       const model = await startModel(t, [
-        { content: "Let me try.", tool_calls: [toolCall("call_x", "launch_rocket", {})] },
+        { content: "Let me try.", tool_calls: [
+          toolCall("call_x", "launch_rocket", {}),
+          toolCall("call_open", "open_tool", { tool: "warnings" }),
+          toolCall("call_layers", "set_layers", { changes: [{ layer: "countries", on: true }, { layer: "bogus", on: true }] }),
+        ] },
         { content: "I cannot do that here." },
       ]);
       const svc = await startServices(t, model);
       const page = await openChat(t, svc);
       await say(page, "launch a rocket");
       await page.locator("#velmoLog .velmo-assistant", { hasText: "I cannot do that here." }).waitFor({ timeout: 30000 });
-      const back = JSON.parse(model.received[1].body).messages.at(-1);
-      t.expect(back.tool_call_id === "call_x" && back.content === "Error: The planner on this page cannot do that.", `error result: ${JSON.stringify(back)}`);
+      const results = JSON.parse(model.received[1].body).messages.slice(-3);
+      t.expect(results[0].tool_call_id === "call_x" && results[0].content === "Error: The planner on this page cannot do that.",
+        `error result: ${JSON.stringify(results[0])}`);
+      t.expect(results[1].content === "Warnings is open in the sidebar.", `open_tool: ${JSON.stringify(results[1])}`);
+      t.expect((await page.locator(".rail-warn").getAttribute("aria-current")) === "true", "the Warnings tool is open");
+      t.expect(results[2].content === 'Countries (Chart): now ON on the chart.\n"bogus" is not a layer on this chart.',
+        `set_layers: ${JSON.stringify(results[2])}`);
       t.expect((await page.locator("#velmoLog .velmo-assistant").first().innerText()).includes("Let me try."), "the text before the tool");
 
       // The session ends on the service while the page still holds its token: the chat answers 401.

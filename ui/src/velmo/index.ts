@@ -246,7 +246,12 @@ class Velmo {
       }
     }
     const team = messages.filter((m) => m.role === "team").map((m) => m.id);
+    const unread = team.filter((id) => id > seen).length;
     if (team.length && !this.panel.hidden) store({ seen: Math.max(seen, ...team) });
+    // Team messages not seen yet raise the badge on the closed panel's button.
+    if (this.panel.hidden && unread > 0) this.button.dataset.unread = String(unread);
+    else delete this.button.dataset.unread;
+    if ((thread as { team?: { active?: boolean; asked?: boolean } }).team?.asked) this.keepPolling();
   }
 
   private bubble(role: string, text: string): HTMLElement {
@@ -522,7 +527,9 @@ class Velmo {
           const groups = layerGroups();
           const r = call<{ apply: { group: string; key?: string; on: boolean }[]; content: string; is_error: boolean; steps: string[] }>(
             "velmoLayers",
-            { changes: c.input.changes ?? [], groups: groups?.groups ?? [], loading: !groups || !this.app.map.loaded() },
+            // The panel starts once the chart has loaded; before the rail has its groups the
+            // chart counts as still loading.
+            { changes: c.input.changes ?? [], groups: groups?.groups ?? [], loading: !groups },
           );
           for (const a of r.apply) {
             if (a.key !== undefined) groups?.setItem(a.group, a.key, a.on);
