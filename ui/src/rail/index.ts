@@ -33,6 +33,17 @@ const ADP_KEY = "korvanta.adcProduct";
 
 let pilotLayer: PilotLayer | null = null;
 let railRef: ToolRail | null = null;
+let groupsRef: LayerGroups | null = null;
+
+// The chart's layer groups once the rail has started (the assistant switches layers with them).
+export function layerGroups(): LayerGroups | null {
+  return groupsRef;
+}
+
+// The tool open in the sidebar, or null before the rail has started.
+export function openToolId(): string | null {
+  return railRef?.tool ?? null;
+}
 
 // The credits of the reference layers read so far (for the settings panel's data list).
 export function referenceCredits(): string[] {
@@ -232,6 +243,7 @@ export function startToolRail(app: App): void {
   }
   const rail = new ToolRail(groups, sidebar, panes);
   railRef = rail;
+  groupsRef = groups;
   onRefresh(() => {
     if (rail.tool === "warn") renderLists();
   });
