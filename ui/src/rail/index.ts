@@ -11,7 +11,7 @@ import { startNavtexLayer } from "../services/navtex_layer";
 import { startWarnings, warningsCredit } from "../services/navwarn";
 import { startCountriesLayer, startNavareaLayer, startPilotLayer, type PilotLayer } from "../services/reference_layers";
 import { setSetting, settings } from "../settings";
-import { onZoneCategories, zoneCategoryOwner } from "../zones/risk_zones";
+import { onZoneCategories, zoneCategoryOwner } from "../zones/zone_categories";
 import { el } from "../ui/dialog";
 import { startSidebarWidth } from "../ui/sidebar_width";
 import { LayerGroups } from "./groups";

@@ -11,13 +11,13 @@ import { panelHost } from "../panels";
 import { call, unit } from "../planner/calls";
 import { activeRoute, onRefresh, refresh, type OpenRoute, type PlannerState } from "../planner/store";
 import { el } from "../ui/dialog";
+import { CATS_KEY, readCats, readStored, registerZoneCategories, zoneCategoriesChanged } from "./zone_categories";
 import { ZoneExportCard, type ZoneSelection } from "./zone_export";
 
 const SOURCE = "risk-zones";
 const FILL = "zones-fill";
 const SOLID = "zones-line-solid";
 const DASH = "zones-line-dash";
-const CATS_KEY = "korvanta.zoneCats";
 // Layers whose features take the pointer before a zone.
 const ABOVE = ["ports", "legpts", "endpts", "route-hit"];
 
@@ -75,48 +75,6 @@ interface Card {
 
 type Scope = "route" | "view" | "point" | "world";
 const HEADINGS: Record<Scope, string> = { route: "Areas crossed", view: "Areas in view", point: "Areas at this spot", world: "All areas" };
-
-function readStored(): string[] {
-  try {
-    const v = JSON.parse(localStorage.getItem(CATS_KEY) ?? "[]");
-    return Array.isArray(v) ? v.filter((c): c is string => typeof c === "string") : [];
-  } catch {
-    return [];
-  }
-}
-
-function readCats(known: Set<string>): string[] {
-  try {
-    const v = JSON.parse(localStorage.getItem(CATS_KEY) ?? "[]");
-    return Array.isArray(v) ? v.filter((c): c is string => typeof c === "string" && known.has(c)) : [];
-  } catch {
-    return [];
-  }
-}
-
-// The zone categories on the chart as the layer groups see them: the security and the
-// environment group each own their categories' share of the list (stored under CATS_KEY).
-let categories: { shown(): string[]; show(ids: string[]): void } | null = null;
-
-const categoryListeners: (() => void)[] = [];
-// Hears of categories switched in the zone panel itself.
-export function onZoneCategories(listener: () => void): void {
-  categoryListeners.push(listener);
-}
-
-export function zoneCategoryOwner(keys: readonly string[]): { get(): string[]; set(on: string[]): void } {
-  const shown = () => categories?.shown() ?? readCats(new Set(keys));
-  return {
-    get: () => shown().filter((c) => keys.includes(c)),
-    set: (on) => {
-      const next = [...shown().filter((c) => !keys.includes(c)), ...on.filter((c) => keys.includes(c))];
-      const before = shown();
-      if (next.length === before.length && next.every((c) => before.includes(c))) return;
-      if (categories) categories.show(next);
-      else localStorage.setItem(CATS_KEY, JSON.stringify(next));
-    },
-  };
-}
 
 export function startRiskZones(app: App): void {
   const map = app.map;
@@ -208,7 +166,7 @@ export function startRiskZones(app: App): void {
     localStorage.setItem(CATS_KEY, JSON.stringify(visible));
     applyFilter();
     render();
-    for (const c of categoryListeners) c();
+    zoneCategoriesChanged();
   };
 
   const fitZone = (id: string) => {
@@ -404,7 +362,7 @@ export function startRiskZones(app: App): void {
   });
   map.on("mouseout", () => popup.remove());
 
-  categories = {
+  registerZoneCategories({
     // Before the zones are read, the stored list (its unknown entries are dropped on reading).
     shown: () => (state === "loaded" ? [...visible] : readStored()),
     show: (ids) => {
@@ -422,7 +380,7 @@ export function startRiskZones(app: App): void {
       applyFilter();
       render();
     },
-  };
+  });
 
   // Read in idle time 2.5 s after the chart has loaded (the page starts this module after that).
   setTimeout(() => whenIdle(() => void load(), 2000, 0), 2500);
