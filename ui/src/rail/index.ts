@@ -5,6 +5,7 @@ import type { App } from "../app";
 import { call, portCard } from "../planner/calls";
 import { activeRoute, onRefresh, planner, refresh, type OpenRoute } from "../planner/store";
 import { startDscLayer } from "../services/dsc_layer";
+import { startIncidents, type IncidentsLayer } from "../services/incidents";
 import { startNavtexLayer } from "../services/navtex_layer";
 import { startWarnings, warningsCredit } from "../services/navwarn";
 import { startCountriesLayer, startNavareaLayer, startPilotLayer, type PilotLayer } from "../services/reference_layers";
@@ -27,6 +28,7 @@ interface StationsAnswer {
 
 let pilotLayer: PilotLayer | null = null;
 let railRef: ToolRail | null = null;
+let incidentsRef: IncidentsLayer | null = null;
 
 // The credits of the reference layers read so far (for the settings panel's data list).
 export function referenceCredits(): string[] {
@@ -35,6 +37,8 @@ export function referenceCredits(): string[] {
   if (p) out.push(p);
   const w = warningsCredit();
   if (w) out.push(w);
+  const inc = incidentsRef?.credits();
+  if (inc) out.push(inc);
   return out;
 }
 
@@ -153,7 +157,20 @@ export function startToolRail(app: App): void {
   const dsc = startDscLayer(app);
 
   const warnings = startWarnings(app);
-  const groups = new LayerGroups(app.core, { navwarn: app.platform.live !== null, incidents: false, weather: false });
+  const incidents = startIncidents(app);
+  incidentsRef = incidents;
+  const online = app.platform.live !== null;
+  const groups = new LayerGroups(app.core, { navwarn: online, incidents: online, weather: false });
+  // The security group's zone items are held for the run; its incidents item is the `incidents`
+  // setting.
+  let secZones: string[] = [];
+  groups.setOwner("sec", {
+    get: () => (settings().incidents === true ? [...secZones, "incidents"] : secZones),
+    set: (keys) => {
+      secZones = keys.filter((k) => k !== "incidents");
+      if (online) incidents.setOn(keys.includes("incidents"));
+    },
+  });
   groups.onChange(() => refresh());
   const note = (text: string) => el("p", { class: "pn-note" }, text);
   const warnBody = el("div", { class: "rail-body" }, warnings.body, bandButtons(), navtex.status, stations);
@@ -167,7 +184,10 @@ export function startToolRail(app: App): void {
         renderLists();
       },
     },
-    sec: { body: note("The security zones along the route are listed in the voyage planner's zone panel.") },
+    sec: {
+      body: el("div", { class: "rail-body" }, note("The security zones along the route are listed in the voyage planner's zone panel."), incidents.body),
+      onOpen: () => incidents.ensure(),
+    },
     env: { body: note("The environmental zones along the route are listed in the voyage planner's zone panel.") },
     wx: { body: note("Ocean currents are set in the voyage planner's currents panel.") },
     adc: { body: note("No open source for the ADMIRALTY publication coverage areas: this layer stays empty.") },

@@ -173,15 +173,73 @@ export function createFeedClient(fetchService: ServiceFetch, address: string, no
   };
 }
 
+// The incidents client: the feed, and the incidents' pictures fetched through the service's image
+// relay ("kv://auth/incidents/img?u=<address>") into local references; the pictures are reachable
+// no other way, so `imgUrl` is always "".
+export interface IncidentsClient extends FeedClient {
+  imgLater(address: string): Promise<string | null>;
+  imgUrl(address: string): string;
+}
+
+export const IMAGE_TABLE_SIZE = 30;
+
+// `local` makes a local reference of a downloaded picture and `release` frees one (object URLs in
+// the page).
+export function createIncidentsClient(
+  fetchService: ServiceFetch,
+  now: () => number = Date.now,
+  local: (blob: Blob) => string = (b) => URL.createObjectURL(b),
+  release: (ref: string) => void = (r) => URL.revokeObjectURL(r),
+): IncidentsClient {
+  const feedClient = createFeedClient(fetchService, "kv://auth/incidents", now);
+  // Insertion order is age order: the first key is the oldest entry.
+  const table = new Map<string, Promise<string | null>>();
+  const fetchImage = async (address: string): Promise<string | null> => {
+    const answer = await fetchService(`kv://auth/incidents/img?u=${encodeURIComponent(address)}`);
+    const type = answer.headers.get("content-type") ?? "";
+    if (answer.status < 200 || answer.status >= 300 || !type.startsWith("image/")) return null;
+    return local(await answer.blob());
+  };
+  return {
+    latest: () => feedClient.latest(),
+    imgUrl: () => "",
+    imgLater: (address) => {
+      const known = table.get(address);
+      if (known) return known;
+      const mine = fetchImage(address)
+        .catch(() => null)
+        .then((ref) => {
+          if (ref === null && table.get(address) === mine) table.delete(address);
+          return ref;
+        });
+      table.set(address, mine);
+      while (table.size > IMAGE_TABLE_SIZE) {
+        const [oldest, entry] = table.entries().next().value as [string, Promise<string | null>];
+        table.delete(oldest);
+        void entry.then((ref) => {
+          if (ref !== null) release(ref);
+        });
+      }
+      return mine;
+    },
+  };
+}
+
 export interface LiveServices {
   requiresNetwork: true;
   weather: null;
   ais: null;
   navwarn: FeedClient;
-  incidents: null;
+  incidents: IncidentsClient;
 }
 
 export function createLiveServices(network: ServiceBridge): LiveServices {
   const fetchService = createServiceFetch(network);
-  return { requiresNetwork: true, weather: null, ais: null, navwarn: createFeedClient(fetchService, "kv://auth/navwarn"), incidents: null };
+  return {
+    requiresNetwork: true,
+    weather: null,
+    ais: null,
+    navwarn: createFeedClient(fetchService, "kv://auth/navwarn"),
+    incidents: createIncidentsClient(fetchService),
+  };
 }
