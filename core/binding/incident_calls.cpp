@@ -166,7 +166,7 @@ json detailOf(const IncidentFeed& feed, std::size_t i, std::int64_t now) {
   }
   const std::string link = !x.link.empty() ? x.link : (src != feed.sources.end() ? src->second.link : std::string());
   const std::string srcName = src != feed.sources.end() ? src->second.name : x.source;
-  std::string where = ty.label;
+  std::string where(ty.label);
   if (!x.place.empty()) where += " \u00b7 " + x.place;
   return {{"i", i},
           {"id", x.id},

@@ -5,6 +5,7 @@ import type { App } from "../app";
 import { call, portCard } from "../planner/calls";
 import { activeRoute, onRefresh, planner, refresh, type OpenRoute } from "../planner/store";
 import { startDscLayer } from "../services/dsc_layer";
+import { startForecast } from "../services/forecast";
 import { startIncidents, type IncidentsLayer } from "../services/incidents";
 import { startNavtexLayer } from "../services/navtex_layer";
 import { startWarnings, warningsCredit } from "../services/navwarn";
@@ -160,7 +161,18 @@ export function startToolRail(app: App): void {
   const incidents = startIncidents(app);
   incidentsRef = incidents;
   const online = app.platform.live !== null;
-  const groups = new LayerGroups(app.core, { navwarn: online, incidents: online, weather: false });
+  const forecast = startForecast(app);
+  const groups = new LayerGroups(app.core, { navwarn: online, incidents: online, weather: online });
+  // The Weather group's forecast item is the forecast overlay's switch; the currents item is held
+  // for the run until its overlay owns it.
+  let wxCurrents: string[] = [];
+  groups.setOwner("wx", {
+    get: () => (forecast.isOn() ? ["weather"] : wxCurrents),
+    set: (keys) => {
+      wxCurrents = keys.filter((k) => k === "currents");
+      if (online) forecast.setOn(keys.includes("weather"));
+    },
+  });
   // The security group's zone items are held for the run; its incidents item is the `incidents`
   // setting.
   let secZones: string[] = [];
@@ -189,7 +201,7 @@ export function startToolRail(app: App): void {
       onOpen: () => incidents.ensure(),
     },
     env: { body: note("The environmental zones along the route are listed in the voyage planner's zone panel.") },
-    wx: { body: note("Ocean currents are set in the voyage planner's currents panel.") },
+    wx: { body: el("div", { class: "rail-body" }, note("Ocean currents are set in the voyage planner's currents panel."), forecast.body) },
     adc: { body: note("No open source for the ADMIRALTY publication coverage areas: this layer stays empty.") },
     dsc: { body: dsc.body, onOpen: () => dsc.open() },
     exp: { body: note("The passage pack is made from the voyage planner's export menu.") },

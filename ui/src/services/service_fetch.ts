@@ -225,9 +225,72 @@ export function createIncidentsClient(
   };
 }
 
+// The forecast client: the run's manifest under "kv://wx/latest" (a load reused for 30 minutes, a
+// failure forgotten at once, logged and null) and its step files (the last 8 kept, in the order
+// they were added; concurrent requests for one file share its load).
+export interface ForecastClient {
+  manifest(): Promise<{ text: string; bytes: Uint8Array } | null>;
+  step(file: string): Promise<Uint8Array>;
+  readonly horizonHours: number;
+  attribution: string;
+}
+
+export const FORECAST_MANIFEST_MS = 30 * 60 * 1000;
+export const FORECAST_STEPS = 8;
+const FORECAST_BASE = "kv://wx/latest";
+
+export function createForecastClient(fetchService: ServiceFetch, now: () => number = Date.now): ForecastClient {
+  let started: number | null = null;
+  let load: Promise<{ text: string; bytes: Uint8Array } | null> | null = null;
+  const steps = new Map<string, Promise<Uint8Array>>();
+  const client: ForecastClient = {
+    horizonHours: 384,
+    attribution: "Forecast: NOAA GFS / GFS-Wave",
+    manifest: () => {
+      const t = now();
+      if (load && started !== null && t >= started && t - started < FORECAST_MANIFEST_MS) return load;
+      started = t;
+      const mine: Promise<{ text: string; bytes: Uint8Array } | null> = (async () => {
+        const answer = await fetchService(`${FORECAST_BASE}/manifest.json`);
+        if (answer.status < 200 || answer.status >= 300) throw new Error(`forecast manifest: ${answer.status}`);
+        const bytes = new Uint8Array(await answer.arrayBuffer());
+        const text = new TextDecoder().decode(bytes);
+        const parsed = JSON.parse(text) as { attribution?: unknown };
+        if (typeof parsed.attribution === "string" && parsed.attribution) client.attribution = parsed.attribution;
+        return { text, bytes };
+      })().catch((e: unknown) => {
+        if (load === mine) {
+          load = null;
+          started = null;
+        }
+        console.warn(`forecast manifest unavailable: ${e instanceof Error ? e.message : String(e)}`);
+        return null;
+      });
+      load = mine;
+      return mine;
+    },
+    step: (file) => {
+      const known = steps.get(file);
+      if (known) return known;
+      const mine = (async () => {
+        const answer = await fetchService(`${FORECAST_BASE}/${file}`);
+        if (answer.status < 200 || answer.status >= 300) throw new Error(`forecast step "${file}": ${answer.status}`);
+        return new Uint8Array(await answer.arrayBuffer());
+      })();
+      mine.catch(() => {
+        if (steps.get(file) === mine) steps.delete(file);
+      });
+      steps.set(file, mine);
+      while (steps.size > FORECAST_STEPS) steps.delete(steps.keys().next().value as string);
+      return mine;
+    },
+  };
+  return client;
+}
+
 export interface LiveServices {
   requiresNetwork: true;
-  weather: null;
+  weather: ForecastClient;
   ais: null;
   navwarn: FeedClient;
   incidents: IncidentsClient;
@@ -237,7 +300,7 @@ export function createLiveServices(network: ServiceBridge): LiveServices {
   const fetchService = createServiceFetch(network);
   return {
     requiresNetwork: true,
-    weather: null,
+    weather: createForecastClient(fetchService),
     ais: null,
     navwarn: createFeedClient(fetchService, "kv://auth/navwarn"),
     incidents: createIncidentsClient(fetchService),
