@@ -218,7 +218,8 @@ void handOver(const std::vector<int>& hours) {
   ASSERT_FALSE(m.contains("error")) << m.dump();
   const std::string wind = png(4, 3, std::vector<Px>(12, {128, 128, 0, 255}));
   const std::string wave = png(4, 3, std::vector<Px>(12, {125, 0, 128, 255}));
-  for (const json& fj : ask("forecastNeeds", {{"fromMs", kT0}, {"toMs", kT0 + 30 * kHour}})["files"]) {
+  const json needed = ask("forecastNeeds", {{"fromMs", kT0}, {"toMs", kT0 + 30 * kHour}});
+  for (const json& fj : needed["files"]) {
     const std::string f = fj.get<std::string>();
     const json r = json::parse(loadData("forecast/" + f, f.find("wind") != std::string::npos ? wind : wave));
     ASSERT_FALSE(r.contains("error")) << r.dump();

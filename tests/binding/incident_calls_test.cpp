@@ -127,7 +127,9 @@ TEST(IncidentCalls, SearchAndTypeFilterInTheFullList) {
     const json v = view({{"days", 90}, {"full", true}, {"query", c.query}, {"type", c.type}});
     EXPECT_EQ(ids(v["rows"]), c.rows) << c.query << " / " << c.type;
     EXPECT_EQ(v["toggle"], "Show fewer");
-    if (c.rows.empty()) EXPECT_EQ(v["empty"], "No incidents match.");
+    if (c.rows.empty()) {
+      EXPECT_EQ(v["empty"], "No incidents match.");
+    }
   }
 }
 
