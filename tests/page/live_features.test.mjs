@@ -278,7 +278,10 @@ export default [
       t.expect((await page.locator("#forecastTile").innerText()) === "Showing waves", "tile");
       t.expect((await page.locator("#forecastLegend .wx-legend-head").innerText()).replace(/\s+/g, " ") === "Wave height m", "legend head");
       t.expect(/^TEST \d+ \w{3} \d\dZ · \+\d+ h · valid \w{3} \d\d \w{3} /.test(await page.locator("#forecastFoot").innerText()), "legend foot");
-      await page.waitForTimeout(800);
+      await page.waitForFunction(() => /^wave_\d+\.png\|/.test(document.querySelector("#forecastPanel")?.dataset.drawn ?? ""), null, { timeout: 10000 })
+        .catch(() => {});
+      await page.screenshot({ path: `${t.out}/forecast-wash.png` });
+      t.expect(/^wave_\d+\.png\|/.test((await page.locator("#forecastPanel").getAttribute("data-drawn")) ?? ""), "the wash was drawn");
       const after = await pixelAt(page, cx, cy);
       t.expect(after.some((v, i) => Math.abs(v - before[i]) > 8), `the wash changed the chart: ${before} → ${after}`);
       // Only the full-resolution images of the shown pair and the route's low-resolution ones were asked for.

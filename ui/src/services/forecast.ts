@@ -116,6 +116,9 @@ export function startForecast(app: App): ForecastPanel {
   let checks = 0;
   let frames = 0;
   const layer = new ForecastLayer();
+  layer.onDrawn = () => {
+    panel.dataset.drawn = layer.drawnWith;
+  };
 
   const panel = el("section", { id: "forecastPanel", class: "wx-panel", "aria-label": t.panel, "data-state": state });
   const legendBox = el("div", { id: "forecastLegend", class: "wx-legend" });
@@ -149,7 +152,10 @@ export function startForecast(app: App): ForecastPanel {
         return false;
       }
     }
-    state = "ready";
+    if (state !== "ready") {
+      state = "ready";
+      render();
+    }
     return true;
   };
 
@@ -239,6 +245,7 @@ export function startForecast(app: App): ForecastPanel {
     layer.light = isLight(settings());
     layer.show(f as Frame);
     panel.dataset.frame = `${f.a}|${f.b}|${(f.f ?? 0).toFixed(3)}`;
+    tile.textContent = frameTile;
   };
 
   const addLayer = () => {
@@ -351,7 +358,12 @@ export function startForecast(app: App): ForecastPanel {
       );
       return;
     }
-    const sw = el("button", { type: "button", role: "switch", id: "forecastSwitch", class: "pn-switch", "aria-checked": String(on) }, t.panel);
+    const sw = el(
+      "button",
+      { type: "button", role: "switch", id: "forecastSwitch", class: "pn-switch", "aria-checked": String(on) },
+      el("span", { class: "pn-switch-track", "aria-hidden": "true" }, el("i")),
+      ` ${t.panel}`,
+    );
     sw.addEventListener("click", () => setOn(!on));
     const vars = el("div", { class: "wx-vars", role: "group" });
     for (const v of t.variables) {
@@ -388,7 +400,6 @@ export function startForecast(app: App): ForecastPanel {
     sizes.value = String(roughM());
     sizes.disabled = true; // the vessel's size class is set in Settings
     panel.replaceChildren(
-      el("h4", {}, t.panel),
       sw,
       tile,
       vars,

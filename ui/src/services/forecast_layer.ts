@@ -100,15 +100,16 @@ void main() {
   float pos;
   vec3 col = ramp(value, pos);
   if (u_light > 0.5) col = mix(col, vec3(0.80, 0.88, 0.93), 0.45 * (1.0 - smoothstep(0.0, 0.4, pos)));
-  float fw = max(fwidth(value), 1e-6);
-  if (u_var != 3) {
+  // Contours only where the field varies across the pixel (a flat field on a stop draws none).
+  float fw = fwidth(value);
+  if (u_var != 3 && fw > 1e-4) {
     for (int k = 1; k < 12; k++) {
       if (k >= u_n - 1) break;
       float d = abs(value - u_stops[k]) / fw;
       if (d < 0.8) col *= 0.78;
     }
   }
-  if (u_var == 0 && abs(value - u_threshold) / fw < 1.2) col = vec3(1.0, 0.95, 0.6);
+  if (u_var == 0 && fw > 1e-4 && abs(value - u_threshold) / fw < 1.2) col = vec3(1.0, 0.95, 0.6);
   outColor = vec4(col * alpha, alpha);
 }`;
 
@@ -138,6 +139,7 @@ export class ForecastLayer implements CustomLayerInterface {
   // How many frames were drawn and with which images (read by the page's status attributes).
   drawn = 0;
   drawnWith = "";
+  onDrawn: (() => void) | null = null;
 
   onAdd(map: MlMap, gl: WebGLRenderingContext | WebGL2RenderingContext): void {
     this.map = map;
@@ -225,7 +227,8 @@ export class ForecastLayer implements CustomLayerInterface {
     if (!ta || !tb) return;
     g.useProgram(this.program);
     const u = (name: string) => g.getUniformLocation(this.program as WebGLProgram, name);
-    g.uniformMatrix4fv(u("u_matrix"), false, options.modelViewProjectionMatrix as Float32Array);
+    // The matrix that takes mercator units (0 … 1 across the world) to clip space.
+    g.uniformMatrix4fv(u("u_matrix"), false, new Float32Array(options.defaultProjectionData.mainMatrix));
     g.activeTexture(g.TEXTURE0);
     g.bindTexture(g.TEXTURE_2D, ta.tex);
     g.uniform1i(u("u_a"), 0);
@@ -252,6 +255,9 @@ export class ForecastLayer implements CustomLayerInterface {
     const loc = g.getAttribLocation(this.program, "a_pos");
     g.enableVertexAttribArray(loc);
     g.vertexAttribPointer(loc, 2, g.FLOAT, false, 0, 0);
+    g.disable(g.DEPTH_TEST);
+    g.disable(g.STENCIL_TEST);
+    g.disable(g.CULL_FACE);
     g.enable(g.BLEND);
     g.blendFunc(g.ONE, g.ONE_MINUS_SRC_ALPHA);
     for (const offset of [-1, 0, 1]) {
@@ -260,5 +266,6 @@ export class ForecastLayer implements CustomLayerInterface {
     }
     this.drawn++;
     this.drawnWith = `${f.a}|${f.b}`;
+    this.onDrawn?.();
   }
 }
