@@ -256,6 +256,8 @@ json route(const json& a) {
       std::optional<std::size_t> k;
       for (std::size_t j = 0; j < samples.size(); ++j)
         if (!k || std::abs(samples[j].nm - nm) < std::abs(samples[*k].nm - nm)) k = j;
+      // A waypoint reached after the horizon has no sample of its own.
+      if (speed > 0 && nm / speed > services::kForecastHorizonHours) k.reset();
       if (k && lastSample == k) k.reset();
       if (k) lastSample = k;
       const bool beyond = !k || !sampler || (w.unforecastFromNm.has_value() && samples[*k].nm >= *w.unforecastFromNm);

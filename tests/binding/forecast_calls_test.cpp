@@ -275,6 +275,13 @@ TEST(ForecastCalls, AlongTheRouteWithinTheRun) {
   EXPECT_EQ(calm["summary"], "No seas over 6 m \u2014 peak sea 5.0 m, max wind 0 kn (BF 0).");
   EXPECT_TRUE(calm["orange"]["geometry"]["coordinates"].empty());
   EXPECT_EQ(ask("forecastRoute", routeArgs(3))["thresholdM"], 4);  // not a size class: reads as 4
+  // At half a knot the arrival (600 h) lies beyond the 384-hour horizon: no weather there, even
+  // though the last sample (192 nm) is the nearest one.
+  json slow = routeArgs(4);
+  slow["speedKn"] = 0.5;
+  const json crawl = ask("forecastRoute", slow);
+  EXPECT_NEAR(crawl["samples"].back()["nm"].get<double>(), 192, 1e-6);
+  EXPECT_EQ(crawl["waypoints"][2]["weather"], "beyond forecast");
   json far = routeArgs(4);
   far["etdMs"] = kT0 + 100 * kHour;
   EXPECT_EQ(ask("forecastRoute", far)["summary"], "No forecast for this route.");

@@ -295,7 +295,7 @@ export default [
       const stretch = await page.locator("#forecastRough li").first().innerText();
       t.expect(stretch.startsWith("Very rough · 5.0 m") && stretch.includes("20 kn"), `rough stretch row: ${stretch}`);
       const rows = await page.locator("#forecastWaypoints li").allInnerTexts();
-      t.expect(rows.length === 2 && rows[0].includes("20 kn W") && rows[0].includes("2.0 m 10 s ←"), `waypoint rows: ${rows.join(" | ")}`);
+      t.expect(rows.length === 2 && rows[0].includes("20 kn W") && rows[0].includes("2.0 m 10 s ←") && rows[1].includes("beyond forecast"), `waypoint rows: ${rows.join(" | ")}`);
       t.expect(Number(await page.locator("#forecastRoute").getAttribute("data-orange")) >= 1, "orange stretch on the route");
       await page.screenshot({ path: `${t.out}/forecast.png` });
 
