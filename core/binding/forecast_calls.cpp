@@ -348,6 +348,13 @@ json frame(const json& a) {
     }
   }
   const std::int64_t shownMs = held ? m.steps[ia].timeMs : t;
+  // The usable steps either side of the pair, fetched ahead.
+  json around = json::array();
+  const auto at = std::find(usable.begin(), usable.end(), ia);
+  if (at != usable.begin()) around.push_back(fileOf(m.steps[*(at - 1)]));
+  const auto bt = std::find(usable.begin(), usable.end(), ib);
+  if (bt != usable.end() && bt + 1 != usable.end()) around.push_back(fileOf(m.steps[*(bt + 1)]));
+  out["around"] = around;
   out["a"] = fileOf(m.steps[ia]);
   out["b"] = fileOf(m.steps[ib]);
   out["f"] = f;

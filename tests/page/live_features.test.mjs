@@ -284,9 +284,12 @@ export default [
       t.expect(/^wave_\d+\.png\|/.test((await page.locator("#forecastPanel").getAttribute("data-drawn")) ?? ""), "the wash was drawn");
       const after = await pixelAt(page, cx, cy);
       t.expect(after.some((v, i) => Math.abs(v - before[i]) > 8), `the wash changed the chart: ${before} → ${after}`);
-      // Only the full-resolution images of the shown pair and the route's low-resolution ones were asked for.
-      const full = svc.seen.filter((s) => /^\/latest\/wave_\d+\.png$/.test(s.path)).length;
-      t.expect(full >= 1 && full <= 2, `full-resolution wave images: ${full}`);
+      // Full-resolution images: the shown pair (now lies between the first two steps) and the next
+      // step, fetched ahead in idle time; nothing further.
+      const deadline = Date.now() + 5000;
+      while (svc.hits("/latest/wave_2.png") === 0 && Date.now() < deadline) await page.waitForTimeout(100);
+      const full = [...new Set(svc.seen.filter((s) => /^\/latest\/wave_\d+\.png$/.test(s.path)).map((s) => s.path))].sort();
+      t.expect(JSON.stringify(full) === '["/latest/wave_0.png","/latest/wave_1.png","/latest/wave_2.png"]', `full-resolution wave images: ${full.join(", ")}`);
 
       // The along-route check: one rough stretch (the Mediterranean box), the westerly at every waypoint.
       await page.locator("#forecastSummary").waitFor({ timeout: 30000 });
@@ -298,6 +301,13 @@ export default [
       t.expect(rows.length === 2 && rows[0].includes("20 kn W") && rows[0].includes("2.0 m 10 s ←") && rows[1].includes("beyond forecast"), `waypoint rows: ${rows.join(" | ")}`);
       t.expect(Number(await page.locator("#forecastRoute").getAttribute("data-orange")) >= 1, "orange stretch on the route");
       await page.screenshot({ path: `${t.out}/forecast.png` });
+
+      // A larger ship: nothing is rough for 6 m, and the orange goes at once.
+      await page.locator("#forecastRoughFor").selectOption("6");
+      await page.waitForFunction(() => document.querySelector("#forecastSummary")?.textContent?.startsWith("No seas over 6 m"), null, { timeout: 15000 }).catch(() => {});
+      const calm = await page.locator("#forecastSummary").innerText();
+      t.expect(calm === "No seas over 6 m — peak sea 5.0 m, max wind 20 kn (BF 5).", `summary for 6 m: ${calm}`);
+      t.expect((await page.locator("#forecastRoute").getAttribute("data-orange")) === "0", "no orange for 6 m");
 
       // Switching to wind takes the wind images.
       await page.locator('#forecastPanel .wx-var[data-var="wind"]').click();

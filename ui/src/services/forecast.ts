@@ -9,7 +9,7 @@ import type { GeoJSONSource } from "maplibre-gl";
 import type { App } from "../app";
 import { current } from "../planner/routes";
 import { onRefresh, planner } from "../planner/store";
-import { isLight, settings } from "../settings";
+import { isLight, setSetting, settings } from "../settings";
 import { el } from "../ui/dialog";
 import { ForecastLayer, type Frame } from "./forecast_layer";
 import { overlaySwitchedOn, registerOverlay } from "./overlay_switch";
@@ -244,6 +244,14 @@ export function startForecast(app: App): ForecastPanel {
     layer.opacity = opacityOf(variable);
     layer.light = isLight(settings());
     layer.show(f as Frame);
+    // The steps either side of the shown pair are fetched ahead in idle time.
+    const ahead = (f as FrameAnswer & { around?: string[] }).around ?? [];
+    if (ahead.length) {
+      const idle = window.requestIdleCallback ?? ((cb: () => void) => setTimeout(cb, 200));
+      idle(() => {
+        for (const file of ahead) void live.weather.step(file).catch(() => {});
+      });
+    }
     panel.dataset.frame = `${f.a}|${f.b}|${(f.f ?? 0).toFixed(3)}`;
     tile.textContent = frameTile;
   };
@@ -398,7 +406,11 @@ export function startForecast(app: App): ForecastPanel {
     const sizes = el("select", { id: "forecastRoughFor", "aria-label": t.roughFor });
     for (const s of t.sizes) sizes.append(el("option", { value: String(s.m) }, s.label));
     sizes.value = String(roughM());
-    sizes.disabled = true; // the vessel's size class is set in Settings
+    sizes.addEventListener("change", () => {
+      setSetting("vessel", { ...(settings().vessel ?? {}), roughM: Number(sizes.value) });
+      void showFrame();
+      scheduleCheck(true);
+    });
     panel.replaceChildren(
       sw,
       tile,
