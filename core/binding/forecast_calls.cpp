@@ -355,6 +355,29 @@ json frame(const json& a) {
   const auto bt = std::find(usable.begin(), usable.end(), ib);
   if (bt != usable.end() && bt + 1 != usable.end()) around.push_back(fileOf(m.steps[*(bt + 1)]));
   out["around"] = around;
+  // The pressure images for the isobars at the same time (steps without one are skipped).
+  std::vector<std::size_t> withAtm;
+  for (std::size_t i = 0; i < m.steps.size(); ++i)
+    if (!m.steps[i].atm.empty()) withAtm.push_back(i);
+  json isobars = nullptr;
+  if (!withAtm.empty()) {
+    std::size_t pa = withAtm.front(), pb = withAtm.front();
+    double pf = 0;
+    if (t >= m.steps[withAtm.back()].timeMs) {
+      pa = pb = withAtm.back();
+    } else if (t > m.steps[withAtm.front()].timeMs) {
+      for (std::size_t k = 0; k + 1 < withAtm.size(); ++k) {
+        if (m.steps[withAtm[k + 1]].timeMs >= t) {
+          pa = withAtm[k];
+          pb = withAtm[k + 1];
+          pf = static_cast<double>(t - m.steps[pa].timeMs) / static_cast<double>(m.steps[pb].timeMs - m.steps[pa].timeMs);
+          break;
+        }
+      }
+    }
+    isobars = {{"a", m.steps[pa].atm}, {"b", m.steps[pb].atm}, {"f", pf}, {"intervalHpa", 4}};
+  }
+  out["isobars"] = isobars;
   out["a"] = fileOf(m.steps[ia]);
   out["b"] = fileOf(m.steps[ib]);
   out["f"] = f;

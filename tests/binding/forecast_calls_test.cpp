@@ -294,6 +294,7 @@ TEST(ForecastCalls, OverlayFrameAndLegend) {
   EXPECT_EQ(mid["b"], "wave_12.png");
   EXPECT_DOUBLE_EQ(mid["f"].get<double>(), 0.5);
   EXPECT_TRUE(mid["around"].empty());  // nothing either side of the only pair
+  EXPECT_TRUE(mid["isobars"].is_null());  // no pressure images in this run
   EXPECT_TRUE(mid["legend"]["held"].is_null());
   EXPECT_EQ(mid["legend"]["name"], "Wave height");
   EXPECT_EQ(mid["legend"]["foot"], "GFS 15 Dec 06Z \u00b7 +12 h \u00b7 valid Tue 15 Dec 6:00 PM Z");

@@ -61,6 +61,13 @@ const WAVE_LO = png(LO.width, LO.height, (x, y) => [rough(-180 + x * 5, 90 - y *
 const WAVE = png(FULL.width, FULL.height, (x, y) => [rough(-180 + (x + 0.5) * 2.5, 90 - (y + 0.5) * 2.5) ? 125 : 49, 64, 100, 255]);
 const WIND_LO = png(LO.width, LO.height, () => [178, 128, 0, 255]);
 const WIND = png(FULL.width, FULL.height, () => [178, 128, 0, 255]);
+// Sea-level pressure rising 0.5 hPa per degree of latitude from 1000 hPa at the equator, in the
+// 940 … 1060 hPa window (high and low byte in red and green).
+const ATM = png(FULL.width, FULL.height, (x, y) => {
+  const p = 1000 + (90 - (y + 0.5) * 2.5) * 0.5;
+  const v = Math.round(((p - 940) / 120) * 65535);
+  return [v >> 8, v & 255, 0, 255];
+});
 const STEPS = 20;
 
 function manifest(now) {
@@ -73,6 +80,7 @@ function manifest(now) {
       timeMs: start + k * DAY,
       wind: `wind_${k}.png`,
       wave: `wave_${k}.png`,
+      atm: `atm_${k}.png`,
       windLo: `lo/wind_${k}.png`,
       waveLo: `lo/wave_${k}.png`,
     })),
@@ -146,7 +154,7 @@ async function startService(t) {
     if (path === "/latest/manifest.json") return json(manifest(Date.now()));
     let m;
     if ((m = /^\/latest\/lo\/(wind|wave)_\d+\.png$/.exec(path))) return image(m[1] === "wind" ? WIND_LO : WAVE_LO);
-    if ((m = /^\/latest\/(wind|wave)_\d+\.png$/.exec(path))) return image(m[1] === "wind" ? WIND : WAVE);
+    if ((m = /^\/latest\/(wind|wave|atm)_\d+\.png$/.exec(path))) return image(m[1] === "wind" ? WIND : m[1] === "atm" ? ATM : WAVE);
     res.writeHead(404, { "Content-Type": "application/json" }).end("{}");
   });
   await new Promise((ok) => server.listen(0, "127.0.0.1", ok));
@@ -301,6 +309,16 @@ export default [
       t.expect(rows.length === 2 && rows[0].includes("20 kn W") && rows[0].includes("2.0 m 10 s ←") && rows[1].includes("beyond forecast"), `waypoint rows: ${rows.join(" | ")}`);
       t.expect(Number(await page.locator("#forecastRoute").getAttribute("data-orange")) >= 1, "orange stretch on the route");
       await page.screenshot({ path: `${t.out}/forecast.png` });
+
+      // Isobars: the pressure images of the shown pair, and none before they are asked for.
+      t.expect(svc.hits("/latest/atm_0.png") === 0, "no pressure image before the isobars are on");
+      await page.locator("#forecastIsobars").check();
+      const until = Date.now() + 10000;
+      while ((svc.hits("/latest/atm_0.png") === 0 || svc.hits("/latest/atm_1.png") === 0) && Date.now() < until) await page.waitForTimeout(100);
+      t.expect(svc.hits("/latest/atm_0.png") === 1 && svc.hits("/latest/atm_1.png") === 1, "the pair's pressure images");
+      await page.waitForTimeout(500);
+      await page.screenshot({ path: `${t.out}/forecast-isobars.png` });
+      t.expect(!t.logs.some((l) => l.includes("isobar field unavailable")), `isobars drawn:\n${t.logs.join("\n")}`);
 
       // A larger ship: nothing is rough for 6 m, and the orange goes at once.
       await page.locator("#forecastRoughFor").selectOption("6");

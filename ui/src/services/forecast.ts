@@ -241,6 +241,22 @@ export function startForecast(app: App): ForecastPanel {
       return;
     }
     if (mine !== frames) return;
+    // The isobars' pressure images: a failure leaves the isobars out.
+    layer.isobars = read(KEY_ISOBARS) === "1";
+    if (layer.isobars && f.isobars) {
+      try {
+        for (const file of new Set([f.isobars.a, f.isobars.b])) {
+          if (layer.has(file)) continue;
+          const bytes = await live.weather.step(file);
+          const bitmap = await createImageBitmap(new Blob([bytes as BlobPart], { type: "image/png" }), { premultiplyAlpha: "none", colorSpaceConversion: "none" });
+          if (mine !== frames) return;
+          layer.upload(file, bitmap);
+        }
+      } catch (e) {
+        console.warn(`isobar field unavailable: ${e instanceof Error ? e.message : String(e)}`);
+      }
+    }
+    if (mine !== frames) return;
     layer.opacity = opacityOf(variable);
     layer.light = isLight(settings());
     layer.show(f as Frame);
@@ -399,7 +415,10 @@ export function startForecast(app: App): ForecastPanel {
     });
     const isobars = el("label", { class: "wx-check" }, el("input", { type: "checkbox", id: "forecastIsobars" }), ` ${t.isobars} `, el("small", {}, t.isobarsNote));
     (isobars.firstChild as HTMLInputElement).checked = read(KEY_ISOBARS) === "1";
-    isobars.addEventListener("change", () => write(KEY_ISOBARS, (isobars.firstChild as HTMLInputElement).checked ? "1" : "0"));
+    isobars.addEventListener("change", () => {
+      write(KEY_ISOBARS, (isobars.firstChild as HTMLInputElement).checked ? "1" : "0");
+      void showFrame();
+    });
     const comb = el("label", { class: "wx-check" }, el("input", { type: "checkbox", id: "forecastComb" }), ` ${t.swell} `, el("small", {}, t.swellNote));
     (comb.firstChild as HTMLInputElement).checked = read(KEY_COMB) !== "0";
     comb.addEventListener("change", () => write(KEY_COMB, (comb.firstChild as HTMLInputElement).checked ? "1" : "0"));

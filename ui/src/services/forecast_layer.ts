@@ -13,6 +13,8 @@ export interface Frame {
   decode: { uvMax: number; gustMax: number; hsMax: number; periodMax: number; prmslMin: number; prmslMax: number; prateMax: number };
   ramp: [number, number, number, number][];
   thresholdM: number;
+  // The pressure images for the isobars, when shown.
+  isobars?: { a: string; b: string; f: number } | null;
 }
 
 const VERT = `#version 300 es
@@ -41,6 +43,11 @@ uniform int u_n;
 uniform float u_opacity;
 uniform float u_threshold;
 uniform float u_light;
+uniform sampler2D u_pa;
+uniform sampler2D u_pb;
+uniform float u_pf;
+uniform float u_isobars;
+uniform vec2 u_prmsl;
 const float PI = 3.141592653589793;
 
 vec4 bspline(sampler2D t, vec2 uv) {
@@ -77,6 +84,24 @@ vec3 ramp(float v, out float pos) {
   return c;
 }
 
+// Sea-level pressure in hPa, bilinear over the decoded texels (the high and low bytes are
+// decoded per texel before mixing, so that a carry between them does not smear).
+float pressure(sampler2D t, vec2 uv) {
+  ivec2 size = textureSize(t, 0);
+  vec2 p = uv * vec2(size) - 0.5;
+  vec2 i = floor(p);
+  vec2 f = p - i;
+  float v[4];
+  for (int k = 0; k < 4; k++) {
+    ivec2 c = ivec2(i) + ivec2(k % 2, k / 2);
+    c.x = c.x < 0 ? c.x + size.x : (c.x >= size.x ? c.x - size.x : c.x);
+    c.y = clamp(c.y, 0, size.y - 1);
+    vec4 s = texelFetch(t, c, 0) * 255.0;
+    v[k] = u_prmsl.x + (s.r * 256.0 + s.g) / 65535.0 * (u_prmsl.y - u_prmsl.x);
+  }
+  return mix(mix(v[0], v[1], f.x), mix(v[2], v[3], f.x), f.y);
+}
+
 void main() {
   float lon = fract(v_merc.x) * 360.0 - 180.0;
   float lat = degrees(atan(sinh(PI * (1.0 - 2.0 * v_merc.y))));
@@ -110,7 +135,17 @@ void main() {
     }
   }
   if (u_var == 0 && fw > 1e-4 && abs(value - u_threshold) / fw < 1.2) col = vec3(1.0, 0.95, 0.6);
-  outColor = vec4(col * alpha, alpha);
+  vec4 wash = vec4(col * alpha, alpha);
+  if (u_isobars > 0.5) {
+    // Lines every 4 hPa, every fifth (20 hPa) heavier, over the wash and where it is clear.
+    float p = mix(pressure(u_pa, uv), pressure(u_pb, uv), u_pf) / 4.0;
+    float pw = max(fwidth(p), 1e-4);
+    float line = 1.0 - smoothstep(0.5, 1.2, abs(fract(p + 0.5) - 0.5) / pw);
+    float heavy = 1.0 - smoothstep(1.0, 2.2, abs(fract(p / 5.0 + 0.5) - 0.5) * 5.0 / pw);
+    float a = max(line * 0.55, heavy * 0.9);
+    wash = wash * (1.0 - a) + vec4(vec3(0.93, 0.95, 0.98) * a, a);
+  }
+  outColor = wash;
 }`;
 
 function shader(gl: WebGL2RenderingContext, type: number, source: string): WebGLShader {
@@ -136,6 +171,7 @@ export class ForecastLayer implements CustomLayerInterface {
   private frame: Frame | null = null;
   opacity = 0.85;
   light = false;
+  isobars = false;
   // How many frames were drawn and with which images (read by the page's status attributes).
   drawn = 0;
   drawnWith = "";
@@ -204,7 +240,8 @@ export class ForecastLayer implements CustomLayerInterface {
     this.textures.set(file, { tex, w: bitmap.width, h: bitmap.height });
     while (this.textures.size > 8) {
       const [oldest, t] = this.textures.entries().next().value as [string, { tex: WebGLTexture }];
-      if (oldest === this.frame?.a || oldest === this.frame?.b) break;
+      const f = this.frame;
+      if (oldest === f?.a || oldest === f?.b || oldest === f?.isobars?.a || oldest === f?.isobars?.b) break;
       gl.deleteTexture(t.tex);
       this.textures.delete(oldest);
     }
@@ -213,6 +250,8 @@ export class ForecastLayer implements CustomLayerInterface {
   // Shows a frame once both of its images are uploaded; until then the previous pair stays.
   show(frame: Frame): boolean {
     if (!this.textures.has(frame.a) || !this.textures.has(frame.b)) return false;
+    // Isobars only once their images are there.
+    if (frame.isobars && (!this.textures.has(frame.isobars.a) || !this.textures.has(frame.isobars.b))) frame = { ...frame, isobars: null };
     this.frame = frame;
     this.map?.triggerRepaint();
     return true;
@@ -251,6 +290,17 @@ export class ForecastLayer implements CustomLayerInterface {
     g.uniform1f(u("u_opacity"), this.opacity);
     g.uniform1f(u("u_threshold"), f.thresholdM);
     g.uniform1f(u("u_light"), this.light ? 1 : 0);
+    const iso = f.isobars && this.isobars ? [this.textures.get(f.isobars.a), this.textures.get(f.isobars.b)] : [];
+    const [pa, pb] = iso;
+    g.activeTexture(g.TEXTURE2);
+    g.bindTexture(g.TEXTURE_2D, pa ? pa.tex : ta.tex);
+    g.uniform1i(u("u_pa"), 2);
+    g.activeTexture(g.TEXTURE3);
+    g.bindTexture(g.TEXTURE_2D, pb ? pb.tex : ta.tex);
+    g.uniform1i(u("u_pb"), 3);
+    g.uniform1f(u("u_pf"), f.isobars?.f ?? 0);
+    g.uniform1f(u("u_isobars"), pa && pb ? 1 : 0);
+    g.uniform2f(u("u_prmsl"), f.decode.prmslMin, f.decode.prmslMax);
     g.bindBuffer(g.ARRAY_BUFFER, this.buffer);
     const loc = g.getAttribLocation(this.program, "a_pos");
     g.enableVertexAttribArray(loc);
