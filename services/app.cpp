@@ -1,5 +1,7 @@
 #include "app.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <regex>
@@ -58,7 +60,21 @@ std::int64_t App::now() const {
 }
 
 void App::mount(httplib::Server& server) {
-  server.set_payload_max_length(options_.maxRequestBytes);
+  // Attachments for the assistant may be larger than any other request; other paths keep the
+  // smaller cap, checked on the announced length before the body is read.
+  const std::size_t uploadBytes = options_.velmo.maxFileBytes + 64 * 1024;
+  server.set_payload_max_length(std::max(options_.maxRequestBytes, uploadBytes));
+  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    if (req.path == "/velmo/upload" || !req.has_header("Content-Length")) return httplib::Server::HandlerResponse::Unhandled;
+    const std::string length = req.get_header_value("Content-Length");
+    std::size_t n = 0;
+    const auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), n);
+    if (ec != std::errc() || end != length.data() + length.size() || n > options_.maxRequestBytes) {
+      refuse(res, 413, "too_big");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   server.set_read_timeout(15, 0);
   server.set_write_timeout(30, 0);
   server.set_keep_alive_timeout(10);
@@ -203,13 +219,7 @@ void App::mount(httplib::Server& server) {
       res.set_content(std::move(got->body), got->contentType.substr(0, got->contentType.find(';')));
     });
 
-    // The assistant does not answer yet: every request with a session gets "unavailable".
-    auto velmo = [account](const httplib::Request& req, httplib::Response& res) {
-      if (!account(req, res)) return;
-      refuse(res, 503, "unavailable");
-    };
-    server.Get(R"(/velmo/.*)", velmo);
-    server.Post(R"(/velmo/.*)", velmo);
+    mountVelmo(server, db_, store_, options_.velmo, [this] { return now(); }, account);
   }
 
   if (options_.wx) {

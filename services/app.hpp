@@ -13,6 +13,7 @@
 
 #include "db.hpp"
 #include "store.hpp"
+#include "velmo.hpp"
 #include "weather.hpp"
 
 namespace korvanta::services {
@@ -31,6 +32,7 @@ struct ServiceOptions {
   std::size_t maxImageBytes = 5 * 1024 * 1024;
   std::string latestVersion = KORVANTA_SERVICES_VERSION;
   std::string downloadPage;
+  VelmoOptions velmo;                             // the assistant (unavailable without a model)
   bool logRequests = true;
   std::function<std::int64_t()> now;  // ms since the epoch; the system clock when empty
 };

@@ -195,6 +195,19 @@ const std::vector<std::vector<std::string_view>>& migrations() {
           " ON DELETE CASCADE, bytes {BLOB} NOT NULL)",
           "CREATE TABLE rate_hits (bucket TEXT PRIMARY KEY, window_start BIGINT NOT NULL, hits BIGINT NOT NULL)",
       },
+      {
+          // The assistant: each account's conversation as the model sees it (`body`, one
+          // chat-completions message as JSON) with what the thread shows (`text`, `files`).
+          "CREATE TABLE velmo_messages (account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+          " seq BIGINT NOT NULL, role TEXT NOT NULL, body TEXT NOT NULL, text TEXT NOT NULL,"
+          " files TEXT NOT NULL, at BIGINT NOT NULL, vote BIGINT NOT NULL DEFAULT 0, PRIMARY KEY (account_id, seq))",
+          "CREATE TABLE velmo_files (id TEXT PRIMARY KEY,"
+          " account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, name TEXT NOT NULL,"
+          " kind TEXT NOT NULL, size BIGINT NOT NULL, bytes {BLOB} NOT NULL, at BIGINT NOT NULL)",
+          "CREATE INDEX velmo_files_by_account ON velmo_files(account_id)",
+          "CREATE TABLE velmo_team (account_id TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,"
+          " asked BIGINT NOT NULL)",
+      },
   };
   return steps;
 }

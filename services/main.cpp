@@ -52,6 +52,12 @@ constexpr const char* kUsage = R"(usage:
       --session-days N         how long a desk session lasts (default 7)
       --latest-version V       the newest desktop version (default this build's)
       --download-page URL      where that version is downloaded
+      --model-url URL          the assistant's OpenAI-compatible endpoint (requests go to
+                               URL/chat/completions); without it the assistant is unavailable
+      --model-name NAME        the model asked there
+      --model-key @FILE        the endpoint's key, read from the first line of FILE
+      --velmo-replies N        messages one account may send the assistant a day (default 50)
+      --velmo-files N          attachments one account may upload a day (default 20)
       --quiet                  no request log
   korvanta-services account add|reissue|remove EMAIL [--data DIR | --db URL]
   korvanta-services account list [--data DIR | --db URL]
@@ -308,6 +314,31 @@ int serveCommand(const Args& a) {
     if (!parsed || parsed->path != "/") fail("--image-origin takes an origin like https://images.example.org");
     options.imageOrigins.push_back(parsed->origin());
   }
+  options.velmo.model.url = a.get("--model-url");
+  options.velmo.model.model = a.get("--model-name");
+  if (!options.velmo.model.url.empty() && !ks::parseHttpUrl(options.velmo.model.url)) {
+    fail("--model-url takes an http(s) address");
+  }
+  if (const auto m = ks::parseHttpUrl(options.velmo.model.url);
+      m && m->scheme == "http" && m->host != "127.0.0.1" && m->host != "localhost" && m->host != "[::1]") {
+    // The key and the conversations would cross the network in the clear.
+    fail("--model-url must be https unless the model runs on this machine (127.0.0.1, localhost)");
+  }
+  if (options.velmo.model.url.empty() != options.velmo.model.model.empty()) {
+    fail("the assistant needs both --model-url and --model-name");
+  }
+  if (a.has("--model-key")) {
+    // Only from a file, so that the key never shows in the process list.
+    const std::string from = a.get("--model-key");
+    if (!from.starts_with("@")) fail("--model-key takes @FILE (the key is read from the file's first line)");
+    std::ifstream in(from.substr(1));
+    std::string key;
+    if (!in || !std::getline(in, key)) fail("could not read the model key from " + from.substr(1));
+    while (!key.empty() && (key.back() == '\r' || key.back() == ' ')) key.pop_back();
+    options.velmo.model.key = key;
+  }
+  options.velmo.dailyReplies = number(a, "--velmo-replies", 50, 1, 100'000);
+  options.velmo.dailyFiles = number(a, "--velmo-files", 20, 1, 100'000);
   ks::App app(*db, options);
 
   std::unique_ptr<httplib::Server> server;
@@ -340,6 +371,11 @@ int serveCommand(const Args& a) {
   scheduler.start();
   std::printf("korvanta-services listening on %s://%s:%d (%s)\n", tls ? "https" : "http", host.c_str(), bound,
               db->description().c_str());
+  if (options.velmo.model.configured()) {
+    std::printf("assistant model %s at %s%s\n", options.velmo.model.model.c_str(),
+                ks::parseHttpUrl(options.velmo.model.url)->origin().c_str(),
+                options.velmo.model.key.empty() ? " (no key)" : " (key set)");
+  }
   std::fflush(stdout);
 
   std::thread stopper([&] {

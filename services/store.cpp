@@ -60,6 +60,9 @@ bool Store::removeAccount(const std::string& email) {
     const std::string account = rows[0][0].value_or("");
     c.query("DELETE FROM sessions WHERE account_id = $1", {account});
     c.query("DELETE FROM voyages WHERE account_id = $1", {account});
+    c.query("DELETE FROM velmo_messages WHERE account_id = $1", {account});
+    c.query("DELETE FROM velmo_files WHERE account_id = $1", {account});
+    c.query("DELETE FROM velmo_team WHERE account_id = $1", {account});
     c.query("DELETE FROM accounts WHERE id = $1", {account});
     return true;
   });
@@ -215,6 +218,12 @@ std::optional<std::string> Store::wxFile(const std::string& name) {
   auto rows = db_.lease()->query("SELECT bytes FROM wx_files WHERE name = $1", {name});
   if (rows.empty()) return std::nullopt;
   return rows[0][0];
+}
+
+std::int64_t Store::hits(const std::string& bucket, std::int64_t windowMs, std::int64_t now) {
+  const std::int64_t window = now - now % windowMs;
+  auto rows = db_.lease()->query("SELECT hits FROM rate_hits WHERE bucket = $1 AND window_start = $2", {bucket, window});
+  return rows.empty() ? 0 : asInt(rows[0], 0);
 }
 
 bool Store::allow(const std::string& bucket, std::int64_t limit, std::int64_t windowMs, std::int64_t now) {

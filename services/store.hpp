@@ -80,6 +80,8 @@ class Store {
 
   // Fixed-window rate limit: true while `bucket` has had at most `limit` hits in this window.
   bool allow(const std::string& bucket, std::int64_t limit, std::int64_t windowMs, std::int64_t now);
+  // The hits `bucket` has had in the current window, without counting one.
+  std::int64_t hits(const std::string& bucket, std::int64_t windowMs, std::int64_t now);
 
  private:
   Database& db_;

@@ -19,6 +19,7 @@
 #include "binding/saved_voyage_calls.hpp"
 #include "binding/station_calls.hpp"
 #include "binding/current_calls.hpp"
+#include "binding/velmo_calls.hpp"
 #include "binding/voyage_calls.hpp"
 #include "binding/zone_calls.hpp"
 #include "geo/coord_text.hpp"
@@ -169,6 +170,8 @@ std::string call(std::string_view requestJson) {
     if (std::optional<json> answer = currentAnswer(fn, request)) return answer->dump();
     // The printed reports' fonts (report_calls.hpp).
     if (std::optional<json> answer = reportAnswer(fn, request)) return answer->dump();
+    // The assistant chat: its answers, tools and texts (velmo_calls.hpp).
+    if (std::optional<json> answer = velmoAnswer(fn, request)) return answer->dump(-1, ' ', false, json::error_handler_t::replace);
     // The engine session's functions (routing, ports) answer for themselves.
     if (std::optional<std::string> answer = engineSession().answerText(fn, request)) return std::move(*answer);
   } catch (const std::exception& e) {

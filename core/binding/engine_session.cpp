@@ -944,6 +944,8 @@ EngineSession::~EngineSession() = default;
 bool EngineSession::ready() const { return s_->router != nullptr; }
 bool EngineSession::hasPorts() const { return s_->ports.has_value(); }
 
+const voyage::PortList* EngineSession::portList() const { return s_->ports ? &*s_->ports : nullptr; }
+
 json EngineSession::load(std::string_view kind, std::string_view bytes) {
   if (kind == "graph") return loadGraph(bytes);
   if (kind == "ports") return loadPorts(bytes);

@@ -32,6 +32,10 @@
 #include <string>
 #include <string_view>
 
+namespace korvanta::voyage {
+struct PortList;
+}
+
 namespace korvanta::binding {
 
 inline constexpr std::string_view kEngineNotReady = "the sea-route engine is not ready";
@@ -62,6 +66,8 @@ class EngineSession {
 
   bool ready() const;
   bool hasPorts() const;
+  // The port list once loaded, else null.
+  const voyage::PortList* portList() const;
 
   struct State;  // what has been loaded, and what was built from it
 

@@ -113,6 +113,10 @@ std::optional<engine::CurrentSample> GridCurrentField::sample(double lon, double
   const CurrentGrid& g = grid_;
   if (!std::isfinite(lon) || !std::isfinite(lat)) return std::nullopt;
   if (lat > g.latMax || lat < g.latMin) return std::nullopt;
+  // A grid that covers only part of the world has nothing beyond one grid step past its ends (a
+  // world grid's ends are one step apart across the antimeridian, so it leaves no gap).
+  const double step = (g.lonMax - g.lonMin) / (g.width - 1);
+  if (lon < g.lonMin - step || lon > g.lonMax + step) return std::nullopt;
   const double x = (lon - g.lonMin) / (g.lonMax - g.lonMin) * (g.width - 1);
   const double y = (g.latMax - lat) / (g.latMax - g.latMin) * (g.height - 1);
   const int c0 = static_cast<int>(std::clamp(std::floor(x), 0.0, static_cast<double>(g.width - 1)));

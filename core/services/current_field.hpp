@@ -60,7 +60,8 @@ class GridCurrentField final : public engine::CurrentField {
 
   // None off the grid's latitudes or where any of the four surrounding grid points is not water;
   // otherwise the bilinear interpolation of the four. Longitudes are taken as given (−180 … 180):
-  // the grid does not join across its ends.
+  // the grid does not join across its ends, and a regional grid has nothing more than one grid
+  // step beyond them.
   std::optional<engine::CurrentSample> sample(double lon, double lat) const override;
 
   const CurrentGrid& grid() const { return grid_; }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "binding/call_surface.hpp"
+#include "binding/current_calls.hpp"
 #include "binding/engine_session.hpp"
 #include "geo/geodesy.hpp"
 #include "zones/tz_database.hpp"
@@ -95,6 +96,21 @@ EMSCRIPTEN_KEEPALIVE const char* kv_load(const char* kind, const unsigned char* 
       bytes == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(bytes), len);
   g_answer = binding::loadData(kind != nullptr ? kind : "", data);
   return g_answer.c_str();
+}
+
+// The current overlay's next frames over the view (see "currentOverlay"): the address of its
+// vertices (12 bytes each: Mercator x, y as 32-bit floats, then RGBA bytes), valid until the next
+// call, or 0 when no overlay runs. kv_particlesVertices answers how many there are.
+EMSCRIPTEN_KEEPALIVE const void* kv_particlesFrame(double west, double south, double east, double north, double zoom,
+                                                   int frames) {
+  const services::CurrentParticles* o =
+      binding::currentOverlayFrame(services::ParticleView{west, south, east, north, zoom}, frames);
+  return o != nullptr ? static_cast<const void*>(o->vertices().data()) : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE int kv_particlesVertices() {
+  const services::CurrentParticles* o = binding::currentOverlayFrame({}, 0);
+  return o != nullptr ? static_cast<int>(o->vertices().size()) : 0;
 }
 
 // A block of the module's memory for the page to fill (0 when none is left), and its release.

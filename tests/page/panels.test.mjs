@@ -1,20 +1,8 @@
 // The side panels on the real page: the settings panel (saved fields, theme, Internet section)
 // and the Chokepoints panel over a planned voyage (passages priced, blocking Suez re-plans).
-import { execFileSync } from "node:child_process";
-import { join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { importJet } from "./currents.test.mjs";
 
 const ASKED = { online: false, asked: true, kind: "bridge" };
-
-// Imports the synthetic jet climatology of the importer's tests into the install folder, where
-// the host serves it from: ncgen and the korvanta tool come from the environment (tests.cmake).
-function importJet(t) {
-  const { KORVANTA_CLI: cli, KORVANTA_NCGEN: ncgen } = process.env;
-  t.expect(Boolean(cli && ncgen), "KORVANTA_CLI and KORVANTA_NCGEN are set");
-  const nc = join(t.work, "jet.nc");
-  execFileSync(ncgen, ["-o", nc, fileURLToPath(new URL("../currents/fixtures/jet.cdl", import.meta.url))]);
-  execFileSync(cli, ["currents", "import", nc, "--data", join(t.install, "data")]);
-}
 
 async function openSettings(page) {
   await page.locator("#settings-open").click();

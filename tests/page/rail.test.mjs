@@ -118,13 +118,94 @@ export default [
     },
   },
   {
+    name: "tool rail: the security and environment groups switch the zone layer's categories",
+    async run(t) {
+      t.installData();
+      t.writeSetting(ASKED);
+      const page = await t.open();
+      const cats = async () => (await stored(page, "korvanta.zoneCats")) ?? [];
+      // Opening Piracy & security switches all its zone categories on (its default: all items).
+      await tool(page, "Piracy & security").click();
+      await settle(page);
+      let c = await cats();
+      for (const id of ["hra", "piracy", "war-risk", "warlike", "vra", "corridor"]) t.expect(c.includes(id), `${id} on: ${JSON.stringify(c)}`);
+      // The zone panel draws the same: its chips for those categories are pressed once the zones are read.
+      await page.locator('.rz-chip[data-cat="hra"][aria-pressed="true"]').first().waitFor({ state: "attached", timeout: 20000 });
+      // Environment: its defaults on, security off and remembered.
+      await tool(page, "Environment").click();
+      await settle(page);
+      c = await cats();
+      t.expect(["eca", "speed-zone", "special-area", "pssa"].every((id) => c.includes(id)), `environment defaults on: ${JSON.stringify(c)}`);
+      t.expect(!c.includes("hra") && !c.includes("piracy"), `security off: ${JSON.stringify(c)}`);
+      t.expect((await stored(page, "korvanta.layerMemory"))?.sec?.includes("hra"), "security remembered");
+      // One category off in the legend; over a reload the zone layer keeps exactly that.
+      await page.locator("#layersButton").click();
+      const legend = page.locator("#layerLegend");
+      await legend.locator('[data-group="env"] .lg-expand').click();
+      await legend.locator('[data-group="env"] input[data-key="pssa"]').uncheck();
+      await settle(page);
+      t.expect(!(await cats()).includes("pssa") && (await cats()).includes("eca"), `PSSA off: ${JSON.stringify(await cats())}`);
+      await page.reload();
+      await t.ready(page);
+      c = await cats();
+      t.expect(c.includes("eca") && !c.includes("pssa") && !c.includes("hra"), `kept over a reload: ${JSON.stringify(c)}`);
+      await page.locator('.rz-chip[data-cat="eca"][aria-pressed="true"]').first().waitFor({ state: "attached", timeout: 20000 });
+      t.expect((await page.locator('.rz-chip[data-cat="pssa"][aria-pressed="true"]').count()) === 0, "PSSA chip off");
+      t.expect((await page.locator("#layersCount").innerText()) !== "", "the layer count shows the zones");
+      // ADPs: the chosen publication is kept as well (Sailing Directions by default).
+      await tool(page, "ADPs / Sailing Directions").click();
+      await settle(page);
+      t.expect((await page.evaluate(() => localStorage.getItem("korvanta.adcProduct"))) === "enpsd", "ADPs choice stored");
+      await page.reload();
+      await t.ready(page);
+      await page.locator("#layersButton").click();
+      const adc = await page.locator('#layerLegend [data-group="adc"] .lg-summary').innerText();
+      t.expect(adc === "Sailing Directions", `ADPs kept over a reload: ${adc}`);
+    },
+  },
+  {
+    name: "the sidebar's edge sets its width, kept over a reload; a double-click restores it",
+    async run(t) {
+      t.installData();
+      t.writeSetting(ASKED);
+      const page = await t.open();
+      const width = () => page.evaluate(() => Math.round(document.getElementById("sidebar").getBoundingClientRect().width));
+      t.expect((await width()) === 340, `usual width: ${await width()}`);
+      const edge = await page.locator("#sidebarEdge").boundingBox();
+      await page.mouse.move(edge.x + 4, edge.y + 200);
+      await page.mouse.down();
+      await page.mouse.move(edge.x + 60, edge.y + 200, { steps: 4 });
+      await page.mouse.move(edge.x + 104, edge.y + 200, { steps: 4 });
+      await page.mouse.up();
+      const wide = await width();
+      t.expect(Math.abs(wide - 440) <= 2, `dragged to about 440 px: ${wide}`);
+      t.expect(Number(await page.evaluate(() => localStorage.getItem("korvanta.sidebarW"))) === wide, "the width is stored");
+      // Far past the limit: held at 60 % of the window (768 px here) and never beyond 640 px.
+      await page.mouse.move(edge.x + 104, edge.y + 200);
+      await page.mouse.down();
+      await page.mouse.move(edge.x + 900, edge.y + 200, { steps: 4 });
+      await page.mouse.up();
+      t.expect((await width()) === 640, `held at the limit: ${await width()}`);
+      await page.reload();
+      await t.ready(page);
+      t.expect((await width()) === 640, `kept over a reload: ${await width()}`);
+      await page.locator("#sidebarEdge").dblclick();
+      t.expect((await width()) === 340, `back to the usual width: ${await width()}`);
+      t.expect((await page.evaluate(() => localStorage.getItem("korvanta.sidebarW"))) === null, "the width is forgotten");
+    },
+  },
+  {
     name: "along the route: NAVAREAs, the departure's pilot station, NAVTEX stations and their card",
     async run(t) {
       t.installData();
       t.writeSetting(ASKED);
       const page = await t.open();
       await planRotterdamSingapore(page);
+      // Another tool closes the waypoint editor.
+      await page.locator("#editBtn").click();
+      await page.locator("#wpEditor").waitFor({ state: "visible", timeout: 20000 });
       await tool(page, "NAVAREA warnings").click();
+      await page.locator("#wpEditor").waitFor({ state: "hidden", timeout: 5000 });
       const navareas = page.locator("#routeNavareas .pn-note");
       await page.waitForFunction(() => /→/.test(document.querySelector("#routeNavareas .pn-note")?.textContent ?? ""), null, { timeout: 15000 });
       // Through the Channel, Biscay and off Portugal, the Mediterranean, the Red Sea and Arabian Sea, the Indian Ocean to the Strait.

@@ -8,7 +8,7 @@ if(TARGET korvanta-serve AND KORVANTA_PAGE)
   file(GLOB KORVANTA_PAGE_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.test.mjs)
   foreach(test_file ${KORVANTA_PAGE_TESTS})
     get_filename_component(name ${test_file} NAME_WE)
-    if(name STREQUAL "account" AND NOT TARGET korvanta-services)
+    if((name STREQUAL "account" OR name STREQUAL "assistant") AND NOT TARGET korvanta-services)
       continue()  # runs the page against our account service
     endif()
     add_test(NAME page.${name}
@@ -23,11 +23,17 @@ if(TARGET korvanta-serve AND KORVANTA_PAGE)
   if(TEST page.account)
     set_tests_properties(page.account PROPERTIES ENVIRONMENT "KORVANTA_SERVICES=$<TARGET_FILE:korvanta-services>")
   endif()
-  # The panels test imports a current climatology with the korvanta tool (NetCDF made by ncgen).
-  find_program(KORVANTA_NCGEN ncgen)
-  if(TEST page.panels AND TARGET korvanta AND KORVANTA_NCGEN)
-    set_tests_properties(page.panels PROPERTIES ENVIRONMENT "KORVANTA_CLI=$<TARGET_FILE:korvanta>;KORVANTA_NCGEN=${KORVANTA_NCGEN}")
+  # The assistant test runs the account service with a stand-in model beside the page.
+  if(TEST page.assistant)
+    set_tests_properties(page.assistant PROPERTIES ENVIRONMENT "KORVANTA_SERVICES=$<TARGET_FILE:korvanta-services>")
   endif()
+  # The panels and currents tests import a current climatology with the korvanta tool (NetCDF made by ncgen).
+  find_program(KORVANTA_NCGEN ncgen)
+  foreach(imports page.panels page.currents)
+    if(TEST ${imports} AND TARGET korvanta AND KORVANTA_NCGEN)
+      set_tests_properties(${imports} PROPERTIES ENVIRONMENT "KORVANTA_CLI=$<TARGET_FILE:korvanta>;KORVANTA_NCGEN=${KORVANTA_NCGEN}")
+    endif()
+  endforeach()
   # Saved voyages reload the page many times: about 600 s while the rest of the suite runs.
   if(TEST page.voyages)
     set_tests_properties(page.voyages PROPERTIES TIMEOUT 900 COST 400)

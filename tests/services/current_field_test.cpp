@@ -135,6 +135,10 @@ TEST(CurrentField, NothingOffTheGridOrNextToLand) {
   EXPECT_TRUE(f->sample(1, 2));       // on the last row
   EXPECT_TRUE(f->sample(-0.5, 1));    // west of lonMin: the first two columns
   EXPECT_FALSE(f->sample(2.5, 0.5));  // east of lonMax: the last column, which touches land
+  // A regional grid says nothing about waters more than a grid step beyond its ends.
+  EXPECT_FALSE(f->sample(-1.5, 1));
+  EXPECT_FALSE(f->sample(-120, 1));
+  EXPECT_FALSE(f->sample(3.01, 1));
 }
 
 TEST(CurrentField, OpenArcticWaterHasAValueAndTheFarSouthNone) {

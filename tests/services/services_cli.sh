@@ -48,6 +48,24 @@ for _ in $(seq 50); do [ "$(c "$url/navwarn" | jq '.warnings | length')" = 4 ] &
 if grep -q -e "$token" -e "${credential##*.}" "$work/log"; then fail "a secret reached the log"; fi
 grep -q "POST /desk/session 200" "$work/log" || fail "request log"
 
+# The assistant's model settings: the key only from a file, plain http only to this machine.
+echo sk-cli-secret-key >"$work/model.key"
+"$bin" --data "$work/data" --listen 127.0.0.1:0 --model-url https://llm.example.org/v1 --model-name m \
+  --model-key sk-cli-secret-key >/dev/null 2>"$work/err" && fail "a model key on the command line was taken"
+grep -q "takes @FILE" "$work/err" || fail "model key refusal: $(cat "$work/err")"
+"$bin" --data "$work/data" --listen 127.0.0.1:0 --model-url http://llm.example.org/v1 --model-name m \
+  --model-key "@$work/model.key" >/dev/null 2>"$work/err" && fail "a plain-http model elsewhere was taken"
+grep -q "must be https" "$work/err" || fail "plain-http refusal: $(cat "$work/err")"
+"$bin" --data "$work/data" --listen 127.0.0.1:0 --model-url https://llm.example.org/v1 \
+  >/dev/null 2>"$work/err" && fail "a model address without a model name was taken"
+"$bin" --data "$work/data" --listen 127.0.0.1:0 --model-url https://llm.example.org/v1 --model-name m \
+  --model-key "@$work/model.key" >"$work/out2" 2>"$work/log2" &
+second=$!
+for _ in $(seq 100); do grep -q "assistant model" "$work/out2" 2>/dev/null && break; sleep 0.1; done
+kill -TERM "$second"; wait "$second" || true
+grep -q "assistant model m at https://llm.example.org (key set)" "$work/out2" || fail "model line: $(cat "$work/out2")"
+if grep -q sk-cli-secret-key "$work/out2" "$work/log2"; then fail "the model key was printed"; fi
+
 kill -TERM "$server"
 wait "$server" || fail "the server did not stop cleanly"
 server=""

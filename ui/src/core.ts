@@ -57,6 +57,10 @@ export interface Core {
   gcDistanceNm(lat1: number, lon1: number, lat2: number, lon2: number): number;
   initialCourse(lat1: number, lon1: number, lat2: number, lon2: number): number;
   wrapLon(lon: number): number;
+  // The running current overlay advanced `frames` frames over the view: its vertices (12 bytes
+  // each: Mercator x, y as 32-bit floats, then RGBA bytes), a view into the module's memory valid
+  // until the next call into the core; null when no overlay runs.
+  particlesFrame(west: number, south: number, east: number, north: number, zoom: number, frames: number): Uint8Array | null;
 }
 
 function loadScript(url: string): Promise<void> {
@@ -92,6 +96,8 @@ export async function loadCore(base = ""): Promise<Core> {
   const kvLoad = mod.cwrap("kv_load", "string", ["string", "number", "number"]);
   const alloc = mod.cwrap("kv_alloc", "number", ["number"]);
   const free = mod.cwrap("kv_free", "number", ["number"]);
+  const particles = mod.cwrap("kv_particlesFrame", "number", ["number", "number", "number", "number", "number", "number"]);
+  const particleVertices = mod.cwrap("kv_particlesVertices", "number", []);
 
   // Calls that hold the page's thread for more than a frame are marked in the browser's
   // performance timeline ("core:<fn>"), where start-up and responsiveness measurements find them.
@@ -134,5 +140,10 @@ export async function loadCore(base = ""): Promise<Core> {
     gcDistanceNm: (a, b, c, d) => gc(a, b, c, d),
     initialCourse: (a, b, c, d) => course(a, b, c, d),
     wrapLon: (x) => wrap(x),
+    particlesFrame: (west, south, east, north, zoom, frames) => {
+      const ptr = particles(west, south, east, north, zoom, frames);
+      if (!ptr) return null;
+      return new Uint8Array(mod.HEAPU8.buffer, ptr, particleVertices() * 12);
+    },
   };
 }

@@ -26,6 +26,7 @@ import { startPlannerPage } from "./planner";
 import { fetchFacilities, loadFacilities, startToolRail } from "./rail";
 import { applyTheme, loadSettings } from "./settings";
 import { notify } from "./ui/notice";
+import { startVelmo } from "./velmo";
 import { startVoyages } from "./voyages";
 import { startLoadLineLayer } from "./zones/loadline_layer";
 import { startRiskZones } from "./zones/risk_zones";
@@ -287,6 +288,7 @@ async function main(): Promise<void> {
   startLoadLineLayer(app);
   startRiskZones(app);
   startToolRail(app);
+  startVelmo(app);
 }
 
 main().catch((e) => {

@@ -10,62 +10,25 @@ import { recomputeActive } from "../planner";
 import { current } from "../planner/routes";
 import { change, planner, type PlannerState } from "../planner/store";
 import type { Platform } from "../platform";
+import { handCurrentMonth } from "../services/current_months";
 import { el } from "../ui/dialog";
 
 export const CURRENTS_UNAVAILABLE = "Ocean-currents data unavailable";
 
-interface Manifest {
-  months?: unknown;
-}
-
-// The key of the currents month for an ETD (UTC month; now without one) from the manifest's
-// list of month names, or the first key when the list has no entry for that month.
-export function monthKeyFor(months: readonly string[], etdMs: number | null): string | null {
-  const index = new Date(etdMs ?? Date.now()).getUTCMonth();
-  return months[index] ?? months[0] ?? null;
-}
-
 // Makes the engine's current tables match the ETD's month; answers the month key, or null when
 // the month cannot be loaded (the previous tables stay).
 export async function loadCurrentMonth(platform: Platform, core: Core, etdMs: number | null): Promise<string | null> {
-  let months: string[];
-  let manifestText: string;
   try {
-    const m = await platform.loadAsset<Manifest>("currents/manifest.json");
-    months = Array.isArray(m.months) ? m.months.filter((x): x is string => typeof x === "string") : [];
-    manifestText = JSON.stringify(m);
-  } catch {
-    return null;
-  }
-  const key = monthKeyFor(months, etdMs);
-  if (key === null) return null;
-  if (planner().month === key) return key;
-  try {
-    // The core decodes the month's image (colour channels as stored, whatever the alpha) and
-    // keeps it; the engine's tables are then built from it.
-    if (!handed.has(key)) {
-      if (handedManifest !== manifestText) {
-        core.load("currents", new TextEncoder().encode(manifestText));
-        handedManifest = manifestText;
-        handed.clear();
-      }
-      const r = await fetch(platform.assetUrl(`currents/${key}.png`));
-      if (!r.ok) throw new Error(`failed to load image "currents/${key}.png": ${r.status}`);
-      core.load(`currents/${key}`, new Uint8Array(await r.arrayBuffer()));
-      handed.add(key);
-    }
+    const key = await handCurrentMonth(platform, core, etdMs);
+    if (planner().month === key) return key;
     core.callRaw("loadCurrents", { month: key });
     prepareLandmarks(core);
+    return key;
   } catch (e) {
     console.warn("currents", e);
     return null;
   }
-  return key;
 }
-
-// What has been handed to the core: the manifest's text and the month images.
-let handedManifest = "";
-const handed = new Set<string>();
 
 interface OptCard {
   faster: boolean;

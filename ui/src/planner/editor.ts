@@ -1466,6 +1466,11 @@ export function wireEditor(app: App, card: HTMLElement, onView: (view: (s: Reado
   onView((s) => renderPanel(s));
 }
 
+// Closes the waypoint editor (another sidebar tool opened), keeping the edits made.
+export function closeEditor(): void {
+  if (editor) close();
+}
+
 // The edited waypoints of a route, for the export pipeline (none for a route not edited).
 export function editedWaypoints(r: OpenRoute | null): EditWaypoint[] | null {
   return edited(r)?.wpts ?? null;

@@ -87,6 +87,7 @@ export class LayerGroups {
   readonly groups: LayerGroup[];
   private readonly services: Record<string, boolean>;
   private readonly owners = new Map<string, ItemOwner>();
+  private readonly subs = new Map<string, () => string>();
   private memory: ItemsOn;
   private pins: string[];
   private before: ItemsOn | null = null;
@@ -113,6 +114,15 @@ export class LayerGroups {
 
   group(id: string): LayerGroup | undefined {
     return this.groups.find((g) => g.id === id);
+  }
+
+  // A line under an item's tile in the legend (the currents' month, for example).
+  setTileSub(group: string, key: string, sub: () => string): void {
+    this.subs.set(`${group}/${key}`, sub);
+  }
+
+  tileSub(group: string, key: string): string {
+    return this.subs.get(`${group}/${key}`)?.() ?? "";
   }
 
   // A layer that keeps its own item states hands them over here.

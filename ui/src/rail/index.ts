@@ -3,17 +3,22 @@
 // the route in the warnings tool; the port facility table (pilot boarding places) for the port card and the pilot default.
 import type { App } from "../app";
 import { call, portCard } from "../planner/calls";
+import { closeEditor } from "../planner/editor";
 import { activeRoute, onRefresh, planner, refresh, type OpenRoute } from "../planner/store";
+import { startCurrentsOverlay, whenCurrentsOn } from "../services/currents_overlay";
 import { startDscLayer } from "../services/dsc_layer";
 import { startForecast } from "../services/forecast";
 import { startIncidents, type IncidentsLayer } from "../services/incidents";
 import { startNavtexLayer } from "../services/navtex_layer";
 import { startWarnings, warningsCredit } from "../services/navwarn";
+import { registerOverlay } from "../services/overlay_switch";
 import { startCountriesLayer, startNavareaLayer, startPilotLayer, type PilotLayer } from "../services/reference_layers";
 import { setSetting, settings } from "../settings";
+import { onZoneCategories, zoneCategoryOwner } from "../zones/risk_zones";
 import { el } from "../ui/dialog";
+import { startSidebarWidth } from "../ui/sidebar_width";
 import { LayerGroups } from "./groups";
-import { ToolRail } from "./rail";
+import { ToolRail, type ToolPane } from "./rail";
 
 interface ListPart {
   heading: string;
@@ -27,9 +32,22 @@ interface StationsAnswer {
   navtex: ListPart;
 }
 
+const ADP_KEY = "korvanta.adcProduct";
+
 let pilotLayer: PilotLayer | null = null;
 let railRef: ToolRail | null = null;
 let incidentsRef: IncidentsLayer | null = null;
+let groupsRef: LayerGroups | null = null;
+
+// The chart's layer groups once the rail has started (the assistant switches layers with them).
+export function layerGroups(): LayerGroups | null {
+  return groupsRef;
+}
+
+// The tool open in the sidebar, or null before the rail has started.
+export function openToolId(): string | null {
+  return railRef?.tool ?? null;
+}
 
 // The credits of the reference layers read so far (for the settings panel's data list).
 export function referenceCredits(): string[] {
@@ -136,6 +154,7 @@ export function loadFacilities(core: App["core"], bytes: Uint8Array | null): voi
 export function startToolRail(app: App): void {
   const sidebar = document.getElementById("sidebar");
   if (!sidebar) return;
+  startSidebarWidth(sidebar);
 
   const stations = el("div", { class: "rs-lists", id: "routeStations" });
   const renderLists = () => {
@@ -163,30 +182,65 @@ export function startToolRail(app: App): void {
   const online = app.platform.live !== null;
   const forecast = startForecast(app);
   const groups = new LayerGroups(app.core, { navwarn: online, incidents: online, weather: online });
-  // The Weather group's forecast item is the forecast overlay's switch; the currents item is held
-  // for the run until its overlay owns it.
-  let wxCurrents: string[] = [];
-  groups.setOwner("wx", {
-    get: () => (forecast.isOn() ? ["weather"] : wxCurrents),
-    set: (keys) => {
-      wxCurrents = keys.filter((k) => k === "currents");
-      if (online) forecast.setOn(keys.includes("weather"));
-    },
-  });
-  // The security group's zone items are held for the run; its incidents item is the `incidents`
-  // setting.
-  let secZones: string[] = [];
-  groups.setOwner("sec", {
-    get: () => (settings().incidents === true ? [...secZones, "incidents"] : secZones),
-    set: (keys) => {
-      secZones = keys.filter((k) => k !== "incidents");
-      if (online) incidents.setOn(keys.includes("incidents"));
-    },
-  });
   groups.onChange(() => refresh());
+  // The weather group: the current overlay and the forecast overlay keep their own states and
+  // exclude each other.
+  const currents = startCurrentsOverlay(app, {
+    onSwitch: (on) => groups.setItem("wx", "currents", on),
+    onChange: () => railRef?.refresh(),
+  });
+  whenCurrentsOn(() => forecast.setOn(false));
+  registerOverlay("currents", () => groups.setItem("wx", "currents", false));
+  groups.setOwner("wx", {
+    get: () => [...(currents.on() ? ["currents"] : []), ...(forecast.isOn() ? ["weather"] : [])],
+    set: (keys) => {
+      if (online) forecast.setOn(keys.includes("weather"));
+      void currents.set(keys.includes("currents"));
+    },
+  });
+  groups.setTileSub("wx", "currents", () => currents.tileSub());
+  // The security and environment groups switch the zone categories the zone layer draws.
+  // The security group's incidents item is the `incidents` setting.
+  for (const id of ["sec", "env"]) {
+    const g = groups.group(id);
+    if (!g) continue;
+    const zones = zoneCategoryOwner(g.items.map((i) => i.key).filter((k) => k !== "incidents"));
+    if (id !== "sec" || !online) {
+      groups.setOwner(id, zones);
+      continue;
+    }
+    groups.setOwner(id, {
+      get: () => [...zones.get(), ...(settings().incidents === true ? ["incidents"] : [])],
+      set: (keys) => {
+        zones.set(keys);
+        incidents.setOn(keys.includes("incidents"));
+      },
+    });
+  }
+  onZoneCategories(() => railRef?.refresh());
+  // ADPs: the chosen publication (one at a time). Its coverage has no open source, so nothing is
+  // drawn, but the choice is kept like the other groups' items.
+  groups.setOwner("adc", {
+    get: () => {
+      try {
+        const v = localStorage.getItem(ADP_KEY);
+        return v && groups.group("adc")?.items.some((i) => i.key === v) ? [v] : [];
+      } catch {
+        return [];
+      }
+    },
+    set: (keys) => {
+      try {
+        if (keys[0]) localStorage.setItem(ADP_KEY, keys[0]);
+        else localStorage.removeItem(ADP_KEY);
+      } catch {
+        // kept for this run only
+      }
+    },
+  });
   const note = (text: string) => el("p", { class: "pn-note" }, text);
   const warnBody = el("div", { class: "rail-body" }, warnings.body, bandButtons(), navtex.status, stations);
-  const rail = new ToolRail(groups, sidebar, {
+  const panes: Record<string, ToolPane> = {
     warn: {
       body: warnBody,
       onOpen: () => {
@@ -201,12 +255,22 @@ export function startToolRail(app: App): void {
       onOpen: () => incidents.ensure(),
     },
     env: { body: note("The environmental zones along the route are listed in the voyage planner's zone panel.") },
-    wx: { body: el("div", { class: "rail-body" }, note("Ocean currents are set in the voyage planner's currents panel."), forecast.body) },
+    wx: { body: el("div", { class: "rail-body" }, currents.body, forecast.body) },
     adc: { body: note("No open source for the ADMIRALTY publication coverage areas: this layer stays empty.") },
     dsc: { body: dsc.body, onOpen: () => dsc.open() },
     exp: { body: note("The passage pack is made from the voyage planner's export menu.") },
-  });
+  };
+  // Any tool other than the planner closes the waypoint editor first.
+  for (const [id, pane] of Object.entries(panes)) {
+    const own = pane.onOpen;
+    panes[id] = { ...pane, onOpen: () => {
+      closeEditor();
+      own?.();
+    } };
+  }
+  const rail = new ToolRail(groups, sidebar, panes);
   railRef = rail;
+  groupsRef = groups;
   onRefresh(() => {
     if (rail.tool === "warn") renderLists();
   });

@@ -2,8 +2,9 @@
 // is the "plan" pane), the "On chart" switch and pin button in each pane's head, and the legend
 // card with one section per layer group. Opening a tool switches the layer groups through
 // `LayerGroups.follow`; the legend and the pane heads are redrawn after every batch of changes.
-import { el } from "../ui/dialog";
+import { el, prefersReducedMotion } from "../ui/dialog";
 import type { LayerGroups } from "./groups";
+import { railIcon } from "./icons";
 
 const OPEN_KEY = "korvanta.layersOpen";
 
@@ -53,7 +54,9 @@ export class ToolRail {
     const rail = el("nav", { id: "toolRail", "aria-label": "Tools" });
     for (const t of texts.tools) {
       const b = el("button", { type: "button", class: `rail-btn rail-${t.id}`, title: t.title, "aria-label": t.title, "data-tool": t.id });
-      b.textContent = t.id.toUpperCase();
+      const icon = railIcon(t.id);
+      if (icon) b.append(icon);
+      else b.textContent = t.id.toUpperCase();
       b.addEventListener("click", () => this.openTool(t.id, true));
       this.buttons.set(t.id, b);
       rail.append(b);
@@ -100,10 +103,12 @@ export class ToolRail {
   // restored, its own start, then the layer groups follow.
   openTool(tool: string, switchOthers: boolean): void {
     if (!this.buttons.has(tool)) return;
+    const from = this.tool;
     this.scroll.set(this.tool, this.sidebar.scrollTop);
     this.tool = tool;
     this.sidebar.dataset.tool = tool;
     for (const [id, pane] of this.panes) pane.hidden = id !== tool;
+    this.slideIn(from, tool);
     this.sidebar.scrollTop = this.scroll.get(tool) ?? 0;
     this.mark();
     try {
@@ -112,6 +117,22 @@ export class ToolRail {
       console.error(`tool ${tool}`, e);
     }
     this.groups.follow(tool, switchOthers);
+  }
+
+  // On wide screens the new pane slides in from the side of the rail order it comes from
+  // (340 ms); not with reduced motion, and not for the planner's own content.
+  private slideIn(from: string, to: string): void {
+    const pane = this.panes.get(to);
+    if (!pane || from === to || prefersReducedMotion() || !window.matchMedia("(min-width: 721px)").matches) return;
+    const order = [...this.buttons.keys()];
+    const dir = order.indexOf(to) > order.indexOf(from) ? 1 : -1;
+    pane.animate?.(
+      [
+        { transform: `translateY(${dir * 28}px)`, opacity: 0 },
+        { transform: "none", opacity: 1 },
+      ],
+      { duration: 340, easing: "cubic-bezier(0.2, 0.8, 0.2, 1)" },
+    );
   }
 
   private mark(): void {
@@ -131,6 +152,11 @@ export class ToolRail {
     const on = this.groups.groupOn(group);
     if (on && !ownTool && !this.groups.pinned(group)) this.groups.setPinned(group, true);
     else if (!on && this.groups.pinned(group)) this.groups.setPinned(group, false);
+  }
+
+  // Redraws the pane heads and the legend after a layer changed on its own.
+  refresh(): void {
+    this.render();
   }
 
   private render(): void {
@@ -175,7 +201,8 @@ export class ToolRail {
           const box = el("input", { type: "checkbox", "data-key": i.key }) as HTMLInputElement;
           box.checked = this.groups.itemOn(g.id, i.key);
           box.addEventListener("change", () => this.legendChange(g.id, () => this.groups.setItem(g.id, i.key, box.checked)));
-          return el("label", { class: "lg-tile" }, box, i.label);
+          const sub = this.groups.tileSub(g.id, i.key);
+          return el("label", { class: "lg-tile" }, box, i.label, sub ? el("small", { class: "lg-sub" }, sub) : null);
         }),
       );
       return el("section", { class: "lg-group", "data-group": g.id, "aria-label": g.name }, head, el("div", { class: "lg-summary" }, t?.summary ?? ""), tiles);

@@ -76,6 +76,15 @@ interface Card {
 type Scope = "route" | "view" | "point" | "world";
 const HEADINGS: Record<Scope, string> = { route: "Areas crossed", view: "Areas in view", point: "Areas at this spot", world: "All areas" };
 
+function readStored(): string[] {
+  try {
+    const v = JSON.parse(localStorage.getItem(CATS_KEY) ?? "[]");
+    return Array.isArray(v) ? v.filter((c): c is string => typeof c === "string") : [];
+  } catch {
+    return [];
+  }
+}
+
 function readCats(known: Set<string>): string[] {
   try {
     const v = JSON.parse(localStorage.getItem(CATS_KEY) ?? "[]");
@@ -83,6 +92,30 @@ function readCats(known: Set<string>): string[] {
   } catch {
     return [];
   }
+}
+
+// The zone categories on the chart as the layer groups see them: the security and the
+// environment group each own their categories' share of the list (stored under CATS_KEY).
+let categories: { shown(): string[]; show(ids: string[]): void } | null = null;
+
+const categoryListeners: (() => void)[] = [];
+// Hears of categories switched in the zone panel itself.
+export function onZoneCategories(listener: () => void): void {
+  categoryListeners.push(listener);
+}
+
+export function zoneCategoryOwner(keys: readonly string[]): { get(): string[]; set(on: string[]): void } {
+  const shown = () => categories?.shown() ?? readCats(new Set(keys));
+  return {
+    get: () => shown().filter((c) => keys.includes(c)),
+    set: (on) => {
+      const next = [...shown().filter((c) => !keys.includes(c)), ...on.filter((c) => keys.includes(c))];
+      const before = shown();
+      if (next.length === before.length && next.every((c) => before.includes(c))) return;
+      if (categories) categories.show(next);
+      else localStorage.setItem(CATS_KEY, JSON.stringify(next));
+    },
+  };
 }
 
 export function startRiskZones(app: App): void {
@@ -175,6 +208,7 @@ export function startRiskZones(app: App): void {
     localStorage.setItem(CATS_KEY, JSON.stringify(visible));
     applyFilter();
     render();
+    for (const c of categoryListeners) c();
   };
 
   const fitZone = (id: string) => {
@@ -369,6 +403,26 @@ export function startRiskZones(app: App): void {
     popup.setLngLat(e.lngLat).setDOMContent(content).addTo(map);
   });
   map.on("mouseout", () => popup.remove());
+
+  categories = {
+    // Before the zones are read, the stored list (its unknown entries are dropped on reading).
+    shown: () => (state === "loaded" ? [...visible] : readStored()),
+    show: (ids) => {
+      try {
+        localStorage.setItem(CATS_KEY, JSON.stringify(ids));
+      } catch {
+        // kept for this run
+      }
+      if (state !== "loaded") {
+        // Shown as soon as the zones are read; a category switched on asks for them now.
+        if (ids.length && state === "none") void load();
+        return;
+      }
+      visible = ids.filter((c) => info?.categories.some((k) => k.id === c));
+      applyFilter();
+      render();
+    },
+  };
 
   // Read in idle time 2.5 s after the chart has loaded (the page starts this module after that).
   setTimeout(() => whenIdle(() => void load(), 2000, 0), 2500);

@@ -1,0 +1,222 @@
+// The assistant chat's rules: reading the chat answer, building the answer from its events, the
+// tool loop's cap, the tools' names, the port lookup of the tools and the failure texts.
+#include "binding/velmo_calls.hpp"
+
+#include <gtest/gtest.h>
+
+#include "ask.hpp"
+#include "voyage/ports.hpp"
+
+namespace korvanta::binding {
+namespace {
+
+using nlohmann::json;
+using voyage::Port;
+
+Port port(std::string id, std::string name, std::string locode, double lat, double lon) {
+  Port p;
+  p.id = std::move(id);
+  p.name = std::move(name);
+  p.locode = std::move(locode);
+  p.lat = lat;
+  p.lon = lon;
+  return p;
+}
+
+TEST(VelmoStream, LinesAreTrimmedAndEmptyOrUnreadableLinesSkipped) {
+  const std::string body =
+      "  {\"t\":\"start\",\"left\":4}  \r\n"
+      "\n"
+      "   \n"
+      "{\"t\":\"text\",\"d\":\"Hel\"\n"       // broken JSON
+      "not json at all\n"
+      "[1,2]\n"                            // not an object
+      "{\"d\":\"no kind\"}\n"               // no t
+      "\t{\"t\":\"text\",\"d\":\"Hello\"}\n"
+      "{\"t\":\"done\",\"id\":7,\"left\":3}";  // last line without a line end
+  const auto events = velmoEvents(body);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0], (json{{"t", "start"}, {"left", 4}}));
+  EXPECT_EQ(events[1]["d"], "Hello");
+  EXPECT_EQ(events[2]["id"], 7);
+}
+
+TEST(VelmoOutcome, TestedInTheirOrder) {
+  struct Case {
+    json args;
+    json expected;
+  };
+  const std::vector<Case> cases = {
+      // A transport failure wins over everything else; a stop pressed makes it "stopped".
+      {{{"failed", true}, {"status", 401}}, {{"outcome", "offline"}}},
+      {{{"failed", true}, {"stopped", true}, {"status", 0}}, {{"outcome", "stopped"}}},
+      {{{"status", 401}, {"contentType", "application/json"}, {"body", R"({"paused":true})"}}, {{"outcome", "signed-out"}}},
+      {{{"status", 429}, {"contentType", "application/json"}, {"body", R"({"error":"limit","scope":"month","limit":1500})"}},
+       {{"outcome", "limit"}, {"scope", "month"}, {"limit", 1500}}},
+      {{{"status", 429}, {"body", "busy"}}, {{"outcome", "limit"}, {"scope", "day"}, {"limit", 0}}},
+      {{{"status", 503}, {"contentType", "application/json"}, {"body", R"({"paused":true})"}}, {{"outcome", "unavailable"}}},
+      {{{"status", 200}, {"contentType", "application/json; charset=utf-8"}, {"body", R"({"paused":true,"id":9,"left":2})"}},
+       {{"outcome", "paused"}, {"id", 9}, {"left", 2}}},
+      {{{"status", 200}, {"contentType", "application/json"}, {"body", R"({"ok":true})"}}, {{"outcome", "unavailable"}}},
+      {{{"status", 200}, {"contentType", "application/x-ndjson"}, {"body", "{\"t\":\"start\",\"left\":1}\n"}},
+       {{"outcome", "ok"}, {"events", {{{"t", "start"}, {"left", 1}}}}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ask("velmoOutcome", c.args), c.expected) << c.args.dump();
+}
+
+TEST(VelmoAnswer, EventsBuildTheAnswer) {
+  json answer = ask("velmoApply", {{"events", json::array()}});
+  EXPECT_EQ(answer["text"], "");
+  answer = ask("velmoApply", {{"answer", answer},
+                              {"events",
+                               {{{"t", "start"}, {"left", 5}},
+                                {{"t", "text"}, {"d", "Planning"}},
+                                {{"t", "call"}, {"k", "c1"}, {"name", "plan_route"}, {"input", {{"from", "Rotterdam"}}}},
+                                {{"t", "step"}, {"k", "s1"}, {"label", "Finding Rotterdam"}},
+                                {{"t", "stepdone"}, {"k", "s1"}, {"sub", "Netherlands"}},
+                                {{"t", "show"}, {"target", "plan_button"}},
+                                {{"t", "mystery"}},
+                                {{"t", "done"}, {"id", 12}, {"left", 4}}}}});
+  EXPECT_EQ(answer["left"], 4);
+  EXPECT_EQ(answer["id"], 12);
+  EXPECT_EQ(answer["calls"], (json{{{"k", "c1"}, {"name", "plan_route"}, {"input", {{"from", "Rotterdam"}}}}}));
+  EXPECT_EQ(answer["steps"][0]["done"], true);
+  EXPECT_EQ(answer["steps"][0]["sub"], "Netherlands");
+  EXPECT_EQ(answer["show"], "plan_button");
+
+  // After a tool ran, text that follows text not ending in white space starts after a blank line.
+  answer["toolRan"] = true;
+  answer = ask("velmoApply", {{"answer", answer}, {"events", {{{"t", "text"}, {"d", "Done."}}, {{"t", "text"}, {"d", " More."}}}}});
+  EXPECT_EQ(answer["text"], "Planning\n\nDone. More.");
+  answer["toolRan"] = true;
+  answer["text"] = "Line\n";
+  answer = ask("velmoApply", {{"answer", answer}, {"events", {{{"t", "text"}, {"d", "Next"}}}}});
+  EXPECT_EQ(answer["text"], "Line\nNext");
+
+  const json busy = ask("velmoApply", {{"events", {{{"t", "error"}, {"code", "busy"}}}}});
+  EXPECT_EQ(busy["error"], "Velmo is busy right now. Try again in a minute.");
+  const json other = ask("velmoApply", {{"events", {{{"t", "error"}, {"code", "model_down"}}, {{"t", "handoff"}}}}});
+  EXPECT_EQ(other["error"], "Velmo could not answer just now. Try again.");
+  EXPECT_EQ(other["handoff"], true);
+}
+
+TEST(VelmoToolLoop, AtMostThreeRoundsAndOnlyAfterAnOkAnswer) {
+  EXPECT_EQ(ask("velmoNextRound", {{"outcome", "ok"}, {"calls", 2}, {"round", 0}})["run"], true);
+  EXPECT_EQ(ask("velmoNextRound", {{"outcome", "ok"}, {"calls", 1}, {"round", 2}})["run"], true);
+  EXPECT_EQ(ask("velmoNextRound", {{"outcome", "ok"}, {"calls", 1}, {"round", 3}})["run"], false);  // a fourth
+  EXPECT_EQ(ask("velmoNextRound", {{"outcome", "ok"}, {"calls", 0}, {"round", 0}})["run"], false);
+  EXPECT_EQ(ask("velmoNextRound", {{"outcome", "stopped"}, {"calls", 1}, {"round", 0}})["run"], false);
+  EXPECT_EQ(ask("velmoNextRound", {{"outcome", "offline"}, {"calls", 1}, {"round", 1}})["run"], false);
+}
+
+TEST(VelmoToolLoop, UnknownToolsGetTheErrorResult) {
+  EXPECT_EQ(ask("velmoTool", {{"name", "plan_route"}}), (json{{"known", true}}));
+  EXPECT_EQ(ask("velmoTool", {{"name", "export_route"}}), (json{{"known", true}}));
+  const json unknown{{"known", false}, {"error", "The planner on this page cannot do that."}};
+  EXPECT_EQ(ask("velmoTool", {{"name", "launch_rocket"}}), unknown);
+  EXPECT_EQ(ask("velmoTool", {{"name", "Plan_Route"}}), unknown);
+  // Waypoint editing only where the planner offers it.
+  EXPECT_EQ(ask("velmoTool", {{"name", "edit_route"}}), unknown);
+  EXPECT_EQ(ask("velmoTool", {{"name", "edit_route"}, {"canEdit", true}}), (json{{"known", true}}));
+}
+
+TEST(VelmoFinish, StoppedOnlyWhenNothingWasWritten) {
+  const json empty = ask("velmoApply", {{"events", json::array()}});
+  json written = empty;
+  written["text"] = "Part of an answer";
+  json chips = empty;
+  chips["chips"] = {"Yes"};
+  EXPECT_EQ(ask("velmoFinish", {{"answer", empty}, {"stopped", true}}), (json{{"placeholder", "(stopped)"}, {"remove", false}}));
+  EXPECT_EQ(ask("velmoFinish", {{"answer", written}, {"stopped", true}}), (json{{"placeholder", nullptr}, {"remove", false}}));
+  EXPECT_EQ(ask("velmoFinish", {{"answer", chips}, {"stopped", true}}), (json{{"placeholder", nullptr}, {"remove", false}}));
+  EXPECT_EQ(ask("velmoFinish", {{"answer", empty}, {"stopped", false}}), (json{{"placeholder", nullptr}, {"remove", true}}));
+}
+
+TEST(VelmoFailure, TextsOfEachOutcome) {
+  const json offline = ask("velmoFailure", {{"outcome", "offline"}});
+  EXPECT_EQ(offline["lines"][0]["text"],
+            "No connection, so that was not sent. It is back in the box: send it again when you are online.");
+  EXPECT_EQ(offline["restore"], true);
+  EXPECT_EQ(ask("velmoFailure", {{"outcome", "unavailable"}})["lines"][0]["text"],
+            "Velmo is not available right now. Try again in a minute, or talk to the team (the person icon above).");
+  const json day = ask("velmoFailure", {{"outcome", "limit"}, {"scope", "day"}, {"limit", 30}});
+  EXPECT_EQ(day["lines"], (json{{{"text", "That's today's 30 Velmo replies."}, {"bold", true}},
+                                {{"text", "Velmo is back at 00:00 UTC. The team can still help."}, {"bold", false}}}));
+  EXPECT_EQ(day["counter"], 0);
+  EXPECT_EQ(day["teamButton"], true);
+  const json month = ask("velmoFailure", {{"outcome", "limit"}, {"scope", "month"}, {"limit", 1500}});
+  EXPECT_EQ(month["lines"], (json{{{"text", "That's this month's 1,500 Velmo replies."}, {"bold", true}},
+                                  {{"text", "The team can still help."}, {"bold", false}}}));
+}
+
+TEST(VelmoShow, ControlsOrWhyTheyAreNotShown) {
+  struct Case {
+    json args;
+    json expected;
+  };
+  const std::vector<Case> cases = {
+      {{{"target", "plan_button"}, {"tool", "plan"}}, {{"selector", "#go"}, {"last", false}, {"ms", 3500}, {"hidden", "It is not on your screen right now."}}},
+      {{{"target", "plan_button"}, {"tool", "warn"}}, {{"reason", "Open the Planner first."}}},
+      {{{"target", "export_button"}, {"tool", "plan"}, {"route", false}}, {{"reason", "It shows after you plan a route."}}},
+      {{{"target", "forecast_tile"}, {"tool", "plan"}}, {{"reason", "Open the Weather tool first."}}},
+      {{{"target", "theme_button"}, {"tool", "plan"}, {"phone", true}}, {{"reason", "On a phone it is under More."}}},
+      {{{"target", "no_such_control"}, {"tool", "plan"}}, {{"reason", "It is not on your screen right now."}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ask("velmoShow", c.args), c.expected) << c.args.dump();
+}
+
+TEST(VelmoTeam, WhatTheTeamRequestSays) {
+  EXPECT_EQ(ask("velmoTeam", {{"state", "asked"}})["text"],
+            "The Korvanta team has been asked to join. They reply here, or by email if you have left.");
+  EXPECT_EQ(ask("velmoTeam", {{"state", "already"}})["text"],
+            "The team has already been asked. They will reply here, or by email if you leave.");
+  EXPECT_EQ(ask("velmoTeam", {{"state", "active"}, {"name", "Ines"}})["text"], "Ines from Korvanta is here: just type.");
+  EXPECT_EQ(ask("velmoTeam", {{"state", "failed"}, {"support", "help@example.org"}})["text"],
+            "The team could not be reached from here. Please email help@example.org");
+}
+
+voyage::PortList samplePorts() {
+  return voyage::buildPortList({
+      port("rtm", "Rotterdam", "NLRTM", 51.95, 4.14),
+      port("sin", "Singapore", "SGSIN", 1.26, 103.84),
+      port("vic-ca", "Victoria", "CAVIC", 48.42, -123.37),
+      port("vic-sc", "Victoria", "SCPOV", -4.62, 55.45),
+      port("vic-mt", "Victoria", "MTVIC", 36.02, 14.24),
+      port("hkg", "Hong Kong", "HKHKG", 22.29, 114.16),
+  });
+}
+
+TEST(VelmoPorts, LookupAsTheToolsDoIt) {
+  const voyage::PortList list = samplePorts();
+  EXPECT_EQ(velmoFindPort(list, "  ROTTERDAM ")["id"], "rtm");
+  // The kind-of-place words are dropped on the second try.
+  EXPECT_EQ(velmoFindPort(list, "Port of   Singapore")["id"], "sin");
+  EXPECT_EQ(velmoFindPort(list, "hong kong harbour")["id"], "hkg");
+  EXPECT_EQ(velmoFindPort(list, "Rotterdam pilot station")["id"], "rtm");
+  // The exact name of ports in several countries is ambiguous; a longer name is not asked for.
+  const json v = velmoFindPort(list, "victoria");
+  EXPECT_EQ(v["ok"], false);
+  EXPECT_EQ(v["error"], "ambiguous");
+  EXPECT_EQ(v["candidates"], (json{"Victoria · Canada", "Victoria · Malta", "Victoria · Seychelles"}));  // in search order
+  const json none = velmoFindPort(list, "Atlantis");
+  EXPECT_EQ(none["error"], "not-found");
+}
+
+TEST(VelmoPorts, SamePortTwiceInARowFailsBeforePlanning) {
+  const voyage::PortList list = samplePorts();
+  const json same = velmoPlanPorts(list, json{{"from", "Rotterdam"}, {"to", "Port of Rotterdam"}});
+  EXPECT_EQ(same, (json{{"ok", false},
+                        {"error", "same-port"},
+                        {"text", "Two ports next to each other in the list are the same port. Ask the person which ports they mean."}}));
+  const json viaSame = velmoPlanPorts(list, json{{"from", "Rotterdam"}, {"via", {"Singapore"}}, {"to", "singapore"}});
+  EXPECT_EQ(viaSame["error"], "same-port");
+  const json ok = velmoPlanPorts(list, json{{"from", "Rotterdam"}, {"to", "Singapore"}});
+  ASSERT_EQ(ok["ok"], true);
+  EXPECT_EQ(ok["ports"][1]["id"], "sin");
+  const json missing = velmoPlanPorts(list, json{{"from", "Rotterdam"}, {"to", "Atlantis"}});
+  EXPECT_EQ(missing["error"], "not-found");
+  EXPECT_EQ(missing["step"], "Finding Atlantis");
+}
+
+}  // namespace
+}  // namespace korvanta::binding

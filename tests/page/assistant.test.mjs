@@ -1,0 +1,213 @@
+// The assistant chat on the page against the account service we ship: korvanta-services on
+// loopback over HTTPS, answering through a stand-in chat-completions model (a loopback HTTP
+// server that answers from a script and keeps every request it received). The page runs the
+// model's tool calls against the planner and the service hands the results back to the model.
+import { execFileSync, spawn } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+
+const ONLINE = { online: true, asked: true, kind: "bridge" };
+const MODEL_KEY = "sk-standin-page-0123456789";
+
+// A chat-completions endpoint answering from `script` (one entry per request: a message object,
+// or {status}) and keeping what it received.
+async function startModel(t, script) {
+  const received = [];
+  const server = createServer((req, res) => {
+    let body = "";
+    req.on("data", (d) => (body += d));
+    req.on("end", () => {
+      received.push({ method: req.method, url: req.url, headers: req.headers, body });
+      const next = script.shift();
+      if (!next || next.status) {
+        res.writeHead(next?.status ?? 500, { "Content-Type": "application/json" });
+        res.end("{}");
+        return;
+      }
+      res.writeHead(200, { "Content-Type": "application/json" });
+      res.end(JSON.stringify({ choices: [{ index: 0, message: { role: "assistant", ...next } }] }));
+    });
+  });
+  await new Promise((ok) => server.listen(0, "127.0.0.1", ok));
+  t.onCleanup(() => new Promise((ok) => server.close(ok)));
+  return { url: `http://127.0.0.1:${server.address().port}/v1`, received };
+}
+
+function toolCall(id, name, args) {
+  return { id, type: "function", function: { name, arguments: JSON.stringify(args) } };
+}
+
+// korvanta-services with one account, the stand-in model when one is given.
+async function startServices(t, model) {
+  const bin = process.env.KORVANTA_SERVICES;
+  if (!bin) throw new Error("KORVANTA_SERVICES names no korvanta-services program");
+  const dir = mkdtempSync(join(tmpdir(), "korvanta-page-velmo-"));
+  t.onCleanup(() => rmSync(dir, { recursive: true, force: true }));
+  const cert = join(dir, "cert.pem");
+  const key = join(dir, "key.pem");
+  execFileSync("openssl", ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-days", "1",
+    "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert], { stdio: "ignore" });
+  const data = join(dir, "data");
+  const credential = execFileSync(bin, ["account", "add", "mate@ship.example", "--data", data], { encoding: "utf8" }).trim();
+  const args = ["--data", data, "--listen", "127.0.0.1:0", "--cert", cert, "--key", key];
+  if (model) {
+    const keyFile = join(dir, "model.key");
+    writeFileSync(keyFile, `${MODEL_KEY}\n`, { mode: 0o600 });
+    args.push("--model-url", model.url, "--model-name", "stand-in", "--model-key", `@${keyFile}`);
+  }
+  const proc = spawn(bin, args, { stdio: ["ignore", "pipe", "pipe"] });
+  t.onCleanup(() => proc.kill());
+  let log = "";
+  proc.stderr.on("data", (d) => (log += d));
+  const url = await new Promise((ok, fail) => {
+    const timer = setTimeout(() => fail(new Error(`korvanta-services printed no address: ${log}`)), 10000);
+    proc.on("exit", (code) => fail(new Error(`korvanta-services ended (${code}): ${log}`)));
+    createInterface({ input: proc.stdout }).on("line", (line) => {
+      const m = /^korvanta-services listening on (https:\/\/\S+)/.exec(line);
+      if (m) {
+        clearTimeout(timer);
+        ok(m[1]);
+      }
+    });
+  });
+  const home = join(t.home, ".config/com.korvanta.app");
+  mkdirSync(home, { recursive: true });
+  writeFileSync(join(home, "account.key"), `${credential}\n`, { mode: 0o600 });
+  chmodSync(join(home, "account.key"), 0o600);
+  // Ends every session of the account (and replaces its credential) while the service runs.
+  const endSessions = () => execFileSync(bin, ["account", "reissue", "mate@ship.example", "--data", data], { encoding: "utf8" });
+  return { url, cert, credential, endSessions, log: () => log };
+}
+
+async function openChat(t, svc) {
+  const page = await t.open({ serveArgs: ["--services", svc.url, "--trust", svc.cert] });
+  await page.waitForFunction(() => localStorage.getItem("korvanta.deskSession") !== null, null, { timeout: 15000 });
+  await page.locator("#velmoButton").click();
+  await page.locator("#velmo").waitFor({ state: "visible" });
+  return page;
+}
+
+async function say(page, text) {
+  await page.locator("#velmoInput").fill(text);
+  await page.locator("#velmoSend").click();
+}
+
+// Neither the credential, nor its secret part, nor the page's session token reached the model.
+async function expectNothingForwarded(t, page, svc, model) {
+  const token = await page.evaluate(() => JSON.parse(localStorage.getItem("korvanta.deskSession") ?? "{}").token ?? "");
+  t.expect(token.length > 10, "the page holds a session");
+  const secret = svc.credential.split(".").pop();
+  for (const r of model.received) {
+    const all = `${JSON.stringify(r.headers)}\n${r.body}`;
+    t.expect(!all.includes(token), "no session token sent to the model");
+    t.expect(!all.includes(svc.credential) && !all.includes(secret), "no credential sent to the model");
+    t.expect(r.headers.authorization === `Bearer ${MODEL_KEY}`, `the model got its own key only (${r.headers.authorization})`);
+  }
+}
+
+export default [
+  {
+    name: "plans Rotterdam to Singapore and offers the RTZ file through tool calls",
+    async run(t) {
+      t.installData();
+      t.writeSetting(ONLINE);
+      const model = await startModel(t, [
+        { content: null, tool_calls: [toolCall("call_plan", "plan_route", { from: "Rotterdam", to: "Singapore" })] },
+        { content: null, tool_calls: [toolCall("call_rtz", "export_route", { format: "rtz" })] },
+        { content: "The route is planned and the RTZ file is below." },
+      ]);
+      const svc = await startServices(t, model);
+      const page = await openChat(t, svc);
+      await say(page, "plan Rotterdam to Singapore at 14 knots and export it as RTZ");
+
+      // The route is planned in the page and the RTZ card offered.
+      const card = page.locator("#velmoLog .velmo-file");
+      await card.waitFor({ timeout: 60000 });
+      await page.locator("#velmoLog .velmo-assistant", { hasText: "The route is planned and the RTZ file is below." }).waitFor({ timeout: 30000 });
+      const cardText = await card.innerText();
+      t.expect(/^Rotterdam - Singapore\.rtz · \d+(\.\d)? KB$/.test(cardText), `the download card (${cardText})`);
+      t.expect(await page.locator("#voyageSummary").isVisible(), "the planner shows the voyage");
+      const steps = await page.locator("#velmoLog .velmo-step").allInnerTexts();
+      t.expect(steps.some((s) => s.startsWith("Planning the route")), `steps: ${JSON.stringify(steps)}`);
+      t.expect(steps.some((s) => s.startsWith("Building the")), `export step: ${JSON.stringify(steps)}`);
+
+      // The model saw the tools and then each result, in its own round.
+      t.expect(model.received.length === 3, `three model requests (${model.received.length})`);
+      const first = JSON.parse(model.received[0].body);
+      t.expect(first.tools.map((x) => x.function.name).includes("export_route"), "tools offered");
+      const second = JSON.parse(model.received[1].body).messages;
+      const planned = second[second.length - 1];
+      t.expect(planned.role === "tool" && planned.tool_call_id === "call_plan", `the plan's result went back: ${JSON.stringify(planned)}`);
+      t.expect(/From: Rotterdam/.test(planned.content) && /To: Singapore/.test(planned.content) && /Distance: [\d,]+ nm/.test(planned.content),
+        `the voyage's figures: ${planned.content}`);
+      const third = JSON.parse(model.received[2].body).messages;
+      const exported = third[third.length - 1];
+      t.expect(exported.tool_call_id === "call_rtz" && !exported.content.startsWith("Error"), `the export's result: ${exported.content}`);
+
+      // The card saves the file unchanged as the export builds it.
+      await card.click();
+      await page.waitForFunction(() => document.querySelector("#velmoLog .velmo-file")?.dataset.saved, null, { timeout: 20000 });
+      const path = await card.getAttribute("data-saved");
+      t.expect(path && existsSync(path) && readFileSync(path, "utf8").startsWith('<?xml version="1.0" encoding="UTF-8"?>\n<route'), `an RTZ file saved (${path})`);
+
+      await expectNothingForwarded(t, page, svc, model);
+      t.expect(JSON.parse(await page.evaluate(() => localStorage.getItem("korvanta.velmo"))).used === true, "the chat is marked used");
+      // Escape closes the panel.
+      await page.locator("#velmoInput").press("Escape");
+      t.expect(await page.locator("#velmo").isHidden(), "Escape closes the panel");
+    },
+  },
+  {
+    name: "an unknown tool gets the error result and a 401 ends in the signed-out state",
+    async run(t) {
+      t.installData();
+      t.writeSetting(ONLINE);
+      const model = await startModel(t, [
+        { content: "Let me try.", tool_calls: [
+          toolCall("call_x", "launch_rocket", {}),
+          toolCall("call_open", "open_tool", { tool: "warnings" }),
+          toolCall("call_layers", "set_layers", { changes: [{ layer: "countries", on: true }, { layer: "bogus", on: true }] }),
+        ] },
+        { content: "I cannot do that here." },
+      ]);
+      const svc = await startServices(t, model);
+      const page = await openChat(t, svc);
+      await say(page, "launch a rocket");
+      await page.locator("#velmoLog .velmo-assistant", { hasText: "I cannot do that here." }).waitFor({ timeout: 30000 });
+      const results = JSON.parse(model.received[1].body).messages.slice(-3);
+      t.expect(results[0].tool_call_id === "call_x" && results[0].content === "Error: The planner on this page cannot do that.",
+        `error result: ${JSON.stringify(results[0])}`);
+      t.expect(results[1].content === "Warnings is open in the sidebar.", `open_tool: ${JSON.stringify(results[1])}`);
+      t.expect((await page.locator(".rail-warn").getAttribute("aria-current")) === "true", "the Warnings tool is open");
+      t.expect(results[2].content === 'Countries (Chart): now ON on the chart.\n"bogus" is not a layer on this chart.',
+        `set_layers: ${JSON.stringify(results[2])}`);
+      t.expect((await page.locator("#velmoLog .velmo-assistant").first().innerText()).includes("Let me try."), "the text before the tool");
+
+      // The session ends on the service while the page still holds its token: the chat answers 401.
+      svc.endSessions();
+      await say(page, "are you there?");
+      await page.locator("#velmoSignedOut").waitFor({ state: "visible", timeout: 20000 });
+      t.expect((await page.locator("#velmoInput").inputValue()) === "are you there?", "the text is back in the box");
+      t.expect((await page.locator("#velmoStop").isHidden()) && !(await page.locator("#velmoSend").isHidden()), "ready to send again");
+      t.expect(model.received.length === 2, "nothing more reached the model");
+      await expectNothingForwarded(t, page, svc, model);
+    },
+  },
+  {
+    name: "without a model the assistant is unavailable",
+    async run(t) {
+      t.installData();
+      t.writeSetting(ONLINE);
+      const svc = await startServices(t, null);
+      const page = await openChat(t, svc);
+      await say(page, "hello");
+      const fail = page.locator("#velmoLog .velmo-fail");
+      await fail.waitFor({ timeout: 20000 });
+      t.expect((await fail.innerText()) === "Velmo is not available right now. Try again in a minute, or talk to the team (the person icon above).",
+        `the unavailable text (${await fail.innerText()})`);
+    },
+  },
+];
