@@ -10,6 +10,8 @@
 #include "binding/chart_export_calls.hpp"
 #include "binding/engine_session.hpp"
 #include "binding/json_args.hpp"
+#include "binding/forecast_calls.hpp"
+#include "binding/incident_calls.hpp"
 #include "binding/navwarn_calls.hpp"
 #include "binding/pack_calls.hpp"
 #include "binding/report_calls.hpp"
@@ -158,6 +160,10 @@ std::string call(std::string_view requestJson) {
     if (std::optional<json> answer = chartExportAnswer(fn, request)) return answer->dump();
     // The live NAVAREA warnings: the client's rules and the views of a feed (navwarn_calls.hpp).
     if (std::optional<json> answer = navwarnAnswer(fn, request)) return answer->dump(-1, ' ', false, json::error_handler_t::replace);
+    // The live security incidents: the client's rules and the views of a feed (incident_calls.hpp).
+    if (std::optional<json> answer = incidentAnswer(fn, request)) return answer->dump(-1, ' ', false, json::error_handler_t::replace);
+    // The marine forecast: along the route, the overlay's frame (forecast_calls.hpp).
+    if (std::optional<json> answer = forecastAnswer(fn, request)) return answer->dump(-1, ' ', false, json::error_handler_t::replace);
     // Reference overlays, NAVTEX and DSC stations, the tool rail's layer groups (station_calls.hpp).
     if (std::optional<json> answer = stationAnswer(fn, request)) return answer->dump();
     // Samples of the current climatology handed over (current_calls.hpp).

@@ -112,6 +112,7 @@
 
 #include "binding/current_calls.hpp"
 #include "binding/editor_json.hpp"
+#include "binding/forecast_calls.hpp"
 #include "binding/import_json.hpp"
 #include "binding/json_args.hpp"
 #include "editor/convert.hpp"
@@ -1082,6 +1083,7 @@ std::string loadData(std::string_view kind, std::string_view bytes) {
     if (std::optional<json> report = loadReportData(kind, bytes)) return report->dump();
     if (std::optional<json> stations = loadStationData(kind, bytes)) return stations->dump();
     if (std::optional<json> currents = loadCurrentData(kind, bytes)) return currents->dump(-1, ' ', false, json::error_handler_t::replace);
+    if (std::optional<json> forecast = loadForecastData(kind, bytes)) return forecast->dump(-1, ' ', false, json::error_handler_t::replace);
     // A reader's sentence may quote damaged input: bytes that are not UTF-8 become U+FFFD.
     return engineSession().load(kind, bytes).dump(-1, ' ', false, json::error_handler_t::replace);
   } catch (const std::exception& e) {

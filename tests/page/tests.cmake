@@ -43,6 +43,11 @@ if(TARGET korvanta-serve AND KORVANTA_PAGE)
   if(TEST page.warnings)
     set_tests_properties(page.warnings PROPERTIES TIMEOUT 900 COST 200)
   endif()
+  # The live features test runs its own incidents and forecast service beside the page; its failure
+  # cases wait out the relay's time limit and plan a voyage each.
+  if(TEST page.live_features)
+    set_tests_properties(page.live_features PROPERTIES TIMEOUT 900 COST 200)
+  endif()
   foreach(long page.planner page.editor page.startup)
     if(TEST ${long})
       set_tests_properties(${long} PROPERTIES COST 200)

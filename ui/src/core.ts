@@ -46,7 +46,7 @@ export interface CoreFunctions {
 // The report fonts ("reportFont:<file>") and the report map's coastline as well.
 export type DataKind =
   | "graph" | "ports" | "seamask" | "land" | "facilities" | "routeing" | "loadline" | "zones" | "navtex" | "dsc" | "navareas"
-  | "reportCoast" | `reportFont:${string}` | "currents" | `currents/${string}`;
+  | "reportCoast" | `reportFont:${string}` | "currents" | `currents/${string}` | "forecast" | `forecast/${string}`;
 
 export interface Core {
   // Hands data over to the engine session; the answer describes what was built, and a failure

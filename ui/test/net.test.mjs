@@ -392,7 +392,13 @@ describe("adapter creation", () => {
       if (online) {
         assert.equal(p.live.requiresNetwork, true);
         assert.equal(typeof p.live.navwarn.latest, "function");
-        assert.deepEqual([p.live.weather, p.live.ais, p.live.incidents], [null, null, null]);
+        assert.equal(typeof p.live.weather.manifest, "function");
+        assert.equal(typeof p.live.weather.step, "function");
+        assert.equal(p.live.weather.horizonHours, 384);
+        assert.equal(typeof p.live.incidents.latest, "function");
+        assert.equal(typeof p.live.incidents.imgLater, "function");
+        assert.equal(p.live.incidents.imgUrl("https://x.example/p.png"), "");
+        assert.equal(p.live.ais, null);
       } else {
         assert.equal(p.live, null);
       }

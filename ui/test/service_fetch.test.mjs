@@ -153,3 +153,77 @@ describe("feed client", () => {
     ]);
   });
 });
+
+describe("incident pictures and forecast steps", () => {
+  // Pictures answer by address: "img-<n>" as a PNG, "text" as a web page, "gone" with 404.
+  const pictures = () =>
+    bridge((key, path) => {
+      const u = decodeURIComponent(path.slice("/incidents/img?u=".length));
+      if (u === "gone") return { status: 404, contentType: "text/plain", body: b64("no") };
+      if (u === "text") return { status: 200, contentType: "text/html", body: b64("<p>") };
+      return { status: 200, contentType: "image/png", body: b64(u) };
+    });
+
+  test("a picture comes through the image relay once; the 31st evicts the first and releases it", async () => {
+    const net = pictures();
+    const released = [];
+    let made = 0;
+    const client = shim.createIncidentsClient(shim.createServiceFetch(net), Date.now, () => `local:${++made}`, (r) => released.push(r));
+    assert.equal(client.imgUrl("https://x.example/a b.png"), "");
+    assert.equal(await client.imgLater("https://x.example/a b.png"), "local:1");
+    assert.equal(await client.imgLater("https://x.example/a b.png"), "local:1");
+    assert.deepEqual(net.calls.map((c) => [c.key, c.path]), [["auth", "/incidents/img?u=https%3A%2F%2Fx.example%2Fa%20b.png"]]);
+    for (let n = 2; n <= 31; n++) await client.imgLater(`img-${n}`);
+    await new Promise((ok) => setTimeout(ok, 0));
+    assert.deepEqual(released, ["local:1"]);
+    // The first one is fetched again; the second is still kept.
+    await client.imgLater("img-2");
+    assert.equal(net.calls.length, 31);
+    await client.imgLater("https://x.example/a b.png");
+    assert.equal(net.calls.length, 32);
+  });
+
+  test("a failed or non-image answer is null and tried again next time", async () => {
+    const net = pictures();
+    const client = shim.createIncidentsClient(shim.createServiceFetch(net), Date.now, () => "local", () => {});
+    assert.equal(await client.imgLater("gone"), null);
+    assert.equal(await client.imgLater("text"), null);
+    assert.equal(await client.imgLater("gone"), null);
+    assert.equal(net.calls.length, 3);
+  });
+
+  test("the forecast manifest is reused for 30 minutes, a failure is forgotten; steps keep the last 8", async () => {
+    let now = 0;
+    let fail = false;
+    const net = bridge((key, path) => {
+      if (path === "/latest/manifest.json") return fail ? { status: 503, contentType: "text/plain", body: b64("busy") } : { status: 200, contentType: "application/json", body: b64('{"attribution": "Forecast: Test"}') };
+      return { status: 200, contentType: "image/png", body: b64(path) };
+    });
+    const client = shim.createForecastClient(shim.createServiceFetch(net), () => now);
+    assert.equal((await client.manifest()).text, '{"attribution": "Forecast: Test"}');
+    assert.equal(client.attribution, "Forecast: Test");
+    now = 29 * 60 * 1000;
+    await client.manifest();
+    assert.equal(net.calls.length, 1);
+    now = 30 * 60 * 1000;
+    fail = true;
+    const warned = [];
+    const warn = console.warn;
+    console.warn = (m) => warned.push(m);
+    try {
+      assert.equal(await client.manifest(), null);
+    } finally {
+      console.warn = warn;
+    }
+    assert.deepEqual(warned, ["forecast manifest unavailable: forecast manifest: 503"]);
+    fail = false;
+    assert.notEqual(await client.manifest(), null);
+    assert.equal(net.calls.length, 3);
+    for (let k = 0; k < 9; k++) await client.step(`wave_${k}.png`);
+    await client.step("wave_8.png");
+    await client.step("wave_1.png");
+    assert.equal(net.calls.length, 3 + 9);
+    await client.step("wave_0.png");
+    assert.equal(net.calls.length, 3 + 10);
+  });
+});

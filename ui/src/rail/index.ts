@@ -5,10 +5,13 @@ import type { App } from "../app";
 import { call, portCard } from "../planner/calls";
 import { closeEditor } from "../planner/editor";
 import { activeRoute, onRefresh, planner, refresh, type OpenRoute } from "../planner/store";
-import { startCurrentsOverlay } from "../services/currents_overlay";
+import { startCurrentsOverlay, whenCurrentsOn } from "../services/currents_overlay";
 import { startDscLayer } from "../services/dsc_layer";
+import { startForecast } from "../services/forecast";
+import { startIncidents, type IncidentsLayer } from "../services/incidents";
 import { startNavtexLayer } from "../services/navtex_layer";
 import { startWarnings, warningsCredit } from "../services/navwarn";
+import { registerOverlay } from "../services/overlay_switch";
 import { startCountriesLayer, startNavareaLayer, startPilotLayer, type PilotLayer } from "../services/reference_layers";
 import { setSetting, settings } from "../settings";
 import { onZoneCategories, zoneCategoryOwner } from "../zones/zone_categories";
@@ -33,6 +36,7 @@ const ADP_KEY = "korvanta.adcProduct";
 
 let pilotLayer: PilotLayer | null = null;
 let railRef: ToolRail | null = null;
+let incidentsRef: IncidentsLayer | null = null;
 let groupsRef: LayerGroups | null = null;
 
 // The chart's layer groups once the rail has started (the assistant switches layers with them).
@@ -52,6 +56,8 @@ export function referenceCredits(): string[] {
   if (p) out.push(p);
   const w = warningsCredit();
   if (w) out.push(w);
+  const inc = incidentsRef?.credits();
+  if (inc) out.push(inc);
   return out;
 }
 
@@ -171,27 +177,45 @@ export function startToolRail(app: App): void {
   const dsc = startDscLayer(app);
 
   const warnings = startWarnings(app);
-  const groups = new LayerGroups(app.core, { navwarn: app.platform.live !== null, incidents: false, weather: false });
+  const incidents = startIncidents(app);
+  incidentsRef = incidents;
+  const online = app.platform.live !== null;
+  const forecast = startForecast(app);
+  const groups = new LayerGroups(app.core, { navwarn: online, incidents: online, weather: online });
   groups.onChange(() => refresh());
-  // The weather group: the current overlay keeps its own state; the forecast's item is held here
-  // until its layer takes it over.
+  // The weather group: the current overlay and the forecast overlay keep their own states and
+  // exclude each other.
   const currents = startCurrentsOverlay(app, {
     onSwitch: (on) => groups.setItem("wx", "currents", on),
     onChange: () => railRef?.refresh(),
   });
-  let forecastOn = false;
+  whenCurrentsOn(() => forecast.setOn(false));
+  registerOverlay("currents", () => groups.setItem("wx", "currents", false));
   groups.setOwner("wx", {
-    get: () => [...(currents.on() ? ["currents"] : []), ...(forecastOn ? ["weather"] : [])],
+    get: () => [...(currents.on() ? ["currents"] : []), ...(forecast.isOn() ? ["weather"] : [])],
     set: (keys) => {
-      forecastOn = keys.includes("weather");
+      if (online) forecast.setOn(keys.includes("weather"));
       void currents.set(keys.includes("currents"));
     },
   });
   groups.setTileSub("wx", "currents", () => currents.tileSub());
   // The security and environment groups switch the zone categories the zone layer draws.
+  // The security group's incidents item is the `incidents` setting.
   for (const id of ["sec", "env"]) {
     const g = groups.group(id);
-    if (g) groups.setOwner(id, zoneCategoryOwner(g.items.map((i) => i.key)));
+    if (!g) continue;
+    const zones = zoneCategoryOwner(g.items.map((i) => i.key).filter((k) => k !== "incidents"));
+    if (id !== "sec" || !online) {
+      groups.setOwner(id, zones);
+      continue;
+    }
+    groups.setOwner(id, {
+      get: () => [...zones.get(), ...(settings().incidents === true ? ["incidents"] : [])],
+      set: (keys) => {
+        zones.set(keys);
+        incidents.setOn(keys.includes("incidents"));
+      },
+    });
   }
   onZoneCategories(() => railRef?.refresh());
   // ADPs: the chosen publication (one at a time). Its coverage has no open source, so nothing is
@@ -226,9 +250,12 @@ export function startToolRail(app: App): void {
         renderLists();
       },
     },
-    sec: { body: note("The security zones along the route are listed in the voyage planner's zone panel.") },
+    sec: {
+      body: el("div", { class: "rail-body" }, note("The security zones along the route are listed in the voyage planner's zone panel."), incidents.body),
+      onOpen: () => incidents.ensure(),
+    },
     env: { body: note("The environmental zones along the route are listed in the voyage planner's zone panel.") },
-    wx: { body: currents.body },
+    wx: { body: el("div", { class: "rail-body" }, currents.body, forecast.body) },
     adc: { body: note("No open source for the ADMIRALTY publication coverage areas: this layer stays empty.") },
     dsc: { body: dsc.body, onOpen: () => dsc.open() },
     exp: { body: note("The passage pack is made from the voyage planner's export menu.") },

@@ -173,15 +173,136 @@ export function createFeedClient(fetchService: ServiceFetch, address: string, no
   };
 }
 
+// The incidents client: the feed, and the incidents' pictures fetched through the service's image
+// relay ("kv://auth/incidents/img?u=<address>") into local references; the pictures are reachable
+// no other way, so `imgUrl` is always "".
+export interface IncidentsClient extends FeedClient {
+  imgLater(address: string): Promise<string | null>;
+  imgUrl(address: string): string;
+}
+
+export const IMAGE_TABLE_SIZE = 30;
+
+// `local` makes a local reference of a downloaded picture and `release` frees one (object URLs in
+// the page).
+export function createIncidentsClient(
+  fetchService: ServiceFetch,
+  now: () => number = Date.now,
+  local: (blob: Blob) => string = (b) => URL.createObjectURL(b),
+  release: (ref: string) => void = (r) => URL.revokeObjectURL(r),
+): IncidentsClient {
+  const feedClient = createFeedClient(fetchService, "kv://auth/incidents", now);
+  // Insertion order is age order: the first key is the oldest entry.
+  const table = new Map<string, Promise<string | null>>();
+  const fetchImage = async (address: string): Promise<string | null> => {
+    const answer = await fetchService(`kv://auth/incidents/img?u=${encodeURIComponent(address)}`);
+    const type = answer.headers.get("content-type") ?? "";
+    if (answer.status < 200 || answer.status >= 300 || !type.startsWith("image/")) return null;
+    return local(await answer.blob());
+  };
+  return {
+    latest: () => feedClient.latest(),
+    imgUrl: () => "",
+    imgLater: (address) => {
+      const known = table.get(address);
+      if (known) return known;
+      const mine = fetchImage(address)
+        .catch(() => null)
+        .then((ref) => {
+          if (ref === null && table.get(address) === mine) table.delete(address);
+          return ref;
+        });
+      table.set(address, mine);
+      while (table.size > IMAGE_TABLE_SIZE) {
+        const [oldest, entry] = table.entries().next().value as [string, Promise<string | null>];
+        table.delete(oldest);
+        void entry.then((ref) => {
+          if (ref !== null) release(ref);
+        });
+      }
+      return mine;
+    },
+  };
+}
+
+// The forecast client: the run's manifest under "kv://wx/latest" (a load reused for 30 minutes, a
+// failure forgotten at once, logged and null) and its step files (the last 8 kept, in the order
+// they were added; concurrent requests for one file share its load).
+export interface ForecastClient {
+  manifest(): Promise<{ text: string; bytes: Uint8Array } | null>;
+  step(file: string): Promise<Uint8Array>;
+  readonly horizonHours: number;
+  attribution: string;
+}
+
+export const FORECAST_MANIFEST_MS = 30 * 60 * 1000;
+export const FORECAST_STEPS = 8;
+const FORECAST_BASE = "kv://wx/latest";
+
+export function createForecastClient(fetchService: ServiceFetch, now: () => number = Date.now): ForecastClient {
+  let started: number | null = null;
+  let load: Promise<{ text: string; bytes: Uint8Array } | null> | null = null;
+  const steps = new Map<string, Promise<Uint8Array>>();
+  const client: ForecastClient = {
+    horizonHours: 384,
+    attribution: "Forecast: NOAA GFS / GFS-Wave",
+    manifest: () => {
+      const t = now();
+      if (load && started !== null && t >= started && t - started < FORECAST_MANIFEST_MS) return load;
+      started = t;
+      const mine: Promise<{ text: string; bytes: Uint8Array } | null> = (async () => {
+        const answer = await fetchService(`${FORECAST_BASE}/manifest.json`);
+        if (answer.status < 200 || answer.status >= 300) throw new Error(`forecast manifest: ${answer.status}`);
+        const bytes = new Uint8Array(await answer.arrayBuffer());
+        const text = new TextDecoder().decode(bytes);
+        const parsed = JSON.parse(text) as { attribution?: unknown };
+        if (typeof parsed.attribution === "string" && parsed.attribution) client.attribution = parsed.attribution;
+        return { text, bytes };
+      })().catch((e: unknown) => {
+        if (load === mine) {
+          load = null;
+          started = null;
+        }
+        console.warn(`forecast manifest unavailable: ${e instanceof Error ? e.message : String(e)}`);
+        return null;
+      });
+      load = mine;
+      return mine;
+    },
+    step: (file) => {
+      const known = steps.get(file);
+      if (known) return known;
+      const mine = (async () => {
+        const answer = await fetchService(`${FORECAST_BASE}/${file}`);
+        if (answer.status < 200 || answer.status >= 300) throw new Error(`forecast step "${file}": ${answer.status}`);
+        return new Uint8Array(await answer.arrayBuffer());
+      })();
+      mine.catch(() => {
+        if (steps.get(file) === mine) steps.delete(file);
+      });
+      steps.set(file, mine);
+      while (steps.size > FORECAST_STEPS) steps.delete(steps.keys().next().value as string);
+      return mine;
+    },
+  };
+  return client;
+}
+
 export interface LiveServices {
   requiresNetwork: true;
-  weather: null;
+  weather: ForecastClient;
   ais: null;
   navwarn: FeedClient;
-  incidents: null;
+  incidents: IncidentsClient;
 }
 
 export function createLiveServices(network: ServiceBridge): LiveServices {
   const fetchService = createServiceFetch(network);
-  return { requiresNetwork: true, weather: null, ais: null, navwarn: createFeedClient(fetchService, "kv://auth/navwarn"), incidents: null };
+  return {
+    requiresNetwork: true,
+    weather: createForecastClient(fetchService),
+    ais: null,
+    navwarn: createFeedClient(fetchService, "kv://auth/navwarn"),
+    incidents: createIncidentsClient(fetchService),
+  };
 }
