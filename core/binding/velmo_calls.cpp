@@ -10,6 +10,11 @@
 
 #include "binding/engine_session.hpp"
 #include "binding/json_args.hpp"
+#include "exchange/gis_exports.hpp"
+#include "reports/report_model.hpp"
+#include "reports/warnings_report.hpp"
+#include "services/navwarn_feed.hpp"
+#include "text/base64.hpp"
 #include "geo/coord_text.hpp"
 #include "voyage/countries.hpp"
 #include "voyage/port_search.hpp"
@@ -367,6 +372,78 @@ json layers(const json& a) {
   return json{{"apply", apply}, {"content", joined(lines, "\n")}, {"is_error", anyError && apply.empty()}, {"steps", steps}};
 }
 
+// The NAVAREA a call names: a numeral I … XXI (any case, "NAVAREA" before it allowed) or its
+// number 1 … 21; "ALL" or nothing means every area.
+std::optional<std::string> navareaNamed(std::string_view given) {
+  std::string key;
+  for (char c : trim(given)) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (key.rfind("NAVAREA", 0) == 0) key = trim(std::string_view(key).substr(7));
+  if (key.empty() || key == "ALL") return std::string();
+  if (services::navareaIndex(key) >= 0) return key;
+  if (key.size() <= 2 && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const auto n = static_cast<std::size_t>(std::stoi(key));
+    const auto& all = services::navareas();
+    if (n >= 1 && n <= all.size()) return std::string(all[n - 1].numeral);
+  }
+  return std::nullopt;
+}
+
+// "show_navarea": which area to select, then what the chat is told once it is shown.
+json navarea(const json& a) {
+  const std::string given = text(a, "area");
+  const std::optional<std::string> area = navareaNamed(given);
+  if (!area) {
+    return json{{"ok", false},
+                {"step", fmt::format("Showing NAVAREA {}", trim(given))},
+                {"content", fmt::format("There is no NAVAREA \"{}\". The areas are I to XXI.", trim(given))},
+                {"is_error", true}};
+  }
+  const std::string name = area->empty() ? std::string("every NAVAREA") : fmt::format("NAVAREA {}", *area);
+  json out{{"ok", true}, {"area", *area}, {"step", fmt::format("Showing {}", name)}};
+  if (!args::flag(a, "shown")) return out;
+  const json* feedText = field(a, "feed");
+  if (feedText == nullptr || !feedText->is_string()) {
+    out["content"] = fmt::format("{} is shown on the chart, but the warnings could not be loaded just now.",
+                                 area->empty() ? std::string("Every NAVAREA") : name);
+    out["sub"] = "Warnings not loaded";
+    return out;
+  }
+  std::string error;
+  const auto feed = services::readNavwarnFeed(feedText->get<std::string>(), error);
+  if (!feed) throw std::invalid_argument(error);
+  const auto now = static_cast<std::int64_t>(args::number(a, "nowMs"));
+  std::size_t count = 0;
+  // The chart is fitted to the charted warnings of the area.
+  double west = 180, south = 90, east = -180, north = -90;
+  const auto take = [&](double lon, double lat) {
+    west = std::min(west, lon);
+    east = std::max(east, lon);
+    south = std::min(south, lat);
+    north = std::max(north, lat);
+  };
+  for (const auto& w : feed->warnings) {
+    if (!services::inForce(w, now) || (!area->empty() && w.area != *area)) continue;
+    ++count;
+    for (const auto& f : w.features) {
+      for (const auto& p : f.coords) {
+        const double dLat = f.kind == 'c' ? f.radiusNm / 60.0 : 0;
+        const double dLon = f.kind == 'c' ? dLat / std::max(0.01, std::cos(p.lat * M_PI / 180)) : 0;
+        take(p.lon - dLon, std::max(-90.0, p.lat - dLat));
+        take(p.lon + dLon, std::min(90.0, p.lat + dLat));
+      }
+    }
+  }
+  if (west <= east) {
+    out["fit"] = json{{"bounds", json::array({west, south, east, north})}, {"padding", 80}, {"maxZoom", 6}, {"ms", 900}};
+  }
+  const std::string warnings = fmt::format("{} {} in force", count, count == 1 ? "warning" : "warnings");
+  out["content"] = area->empty() ? fmt::format("The Warnings tool shows every NAVAREA: {}.", warnings)
+                                 : fmt::format("The Warnings tool shows {}{}: {}.", name,
+                                               args::flag(a, "only") ? " alone" : "", warnings);
+  out["sub"] = warnings;
+  return out;
+}
+
 // A size as the download card shows it.
 std::string sizeText(double bytes) {
   if (bytes < 1024) return fmt::format("{} B", static_cast<long long>(bytes));
@@ -393,6 +470,107 @@ json exportText(const json& a) {
               {"content", fmt::format("The file {} is offered as a download card in the chat.", name)},
               {"is_error", false},
               {"card", card}};
+}
+
+// "export_warnings": the NAVAREA warnings near the route, in force worldwide, in the area picked
+// in Warnings, or in the Warnings list, written as user-chart files offered as download cards.
+json warningsExport(const json& a) {
+  constexpr const char* kStep = "Collecting the warnings";
+  const auto fail = [&](std::string content) {
+    return json{{"step", kStep}, {"content", std::move(content)}, {"is_error", true}, {"files", json::array()}};
+  };
+  const std::string formatId = trim(text(a, "format"));
+  const exchange::ChartFormat* format = exchange::findChartFormat(formatId);
+  if (format == nullptr) {
+    for (const auto& f : exchange::chartFormats()) {
+      if (collapsed(f.id) == collapsed(formatId)) format = &f;
+    }
+  }
+  if (format == nullptr) return fail(fmt::format("There is no \"{}\" user-chart format.", formatId));
+  const std::string what = collapsed(text(a, "what", "world"));
+  if (what != "route" && what != "world" && what != "area" && what != "list") {
+    return fail(fmt::format("\"{}\" is not one of route, world, area or list.", text(a, "what")));
+  }
+  const json* feedText = field(a, "feed");
+  if (feedText == nullptr || !feedText->is_string()) return fail("The NAVAREA warnings could not be loaded just now.");
+  std::string error;
+  const auto feed = services::readNavwarnFeed(feedText->get<std::string>(), error);
+  if (!feed) return fail("The NAVAREA warnings could not be read just now.");
+  const auto now = static_cast<std::int64_t>(args::number(a, "nowMs"));
+  const std::string date = text(a, "today");
+  const std::string area = text(a, "area");
+  const json* route = field(a, "route");
+  const bool hasRoute = route != nullptr && route->is_object();
+  if (what == "route" && !hasRoute) return fail("No route is planned. Plan a route first.");
+  if (what == "area" && services::navareaIndex(area) < 0) {
+    return fail("No NAVAREA is picked in Warnings. Show a NAVAREA first.");
+  }
+
+  std::string name;
+  std::vector<geo::LonLat> coords;
+  double totalNm = 0;
+  const double corridorNm = args::numberOr(a, "corridorNm", 50);
+  if (what == "route") {
+    if (const json* c = field(*route, "coords"); c != nullptr && c->is_array()) {
+      for (const auto& p : *c) {
+        if (p.is_array() && p.size() >= 2 && p[0].is_number() && p[1].is_number()) {
+          coords.push_back(geo::LonLat{p[0].get<double>(), p[1].get<double>()});
+        }
+      }
+    }
+    totalNm = args::number(*route, "totalNm");
+    std::vector<std::string> ends;
+    for (const char* end : {"from", "to"}) {
+      reports::ReportStop stop;
+      const json* s = field(*route, end);
+      stop.name = s != nullptr && s->is_object() ? text(*s, "name") : std::string();
+      stop.free = s != nullptr && s->is_object() && text(*s, "id").starts_with("wp:");
+      ends.push_back(reports::stopFileWord(stop));
+    }
+    name = fmt::format("NAVWARN {}NM {}-{}", std::llround(corridorNm), ends[0], ends[1]);
+  } else if (what == "world") {
+    name = fmt::format("NAVWARN WORLD {}", date);
+  } else if (what == "area") {
+    name = fmt::format("NAVWARN {} {}", area, date);
+  } else {
+    name = fmt::format("NAVWARN {}", date);
+  }
+  if (const std::string asked = trim(text(a, "name")); !asked.empty()) name = asked;
+
+  const bool listFormat = exchange::listChartFormat(format->id);
+  const std::vector<std::string> listed = args::texts(a, "list");
+  std::vector<services::NavWarning> chosen;
+  for (const auto& w : feed->warnings) {
+    if (!services::inForce(w, now) || (!listFormat && w.features.empty())) continue;
+    if (what == "area" && w.area != area) continue;
+    if (what == "list" && std::find(listed.begin(), listed.end(), w.id) == listed.end()) continue;
+    if (what == "route" && (w.features.empty() || !reports::nearestApproach(w.features, coords, totalNm, corridorNm))) continue;
+    chosen.push_back(w);
+  }
+  if (chosen.empty()) {
+    return json{{"step", kStep},
+                {"content", listFormat ? std::string("No NAVAREA warning in force matches, so no file was built.")
+                                       : std::string("No charted NAVAREA warning in force matches, so no file was built.")},
+                {"is_error", false},
+                {"sub", "No warnings"},
+                {"files", json::array()}};
+  }
+  const exchange::ChartExport ex = exchange::exportWarnings(format->id, exchange::WarningsExport{&*feed, chosen, name, now});
+  if (!ex.error.empty()) return fail(ex.error);
+  json files = json::array();
+  std::vector<std::string> names;
+  for (const auto& f : ex.files) {
+    files.push_back({{"name", f.name},
+                     {"dataB64", korvanta::text::base64(f.data)},
+                     {"card", fmt::format("{} · {}", f.name, sizeText(static_cast<double>(f.data.size())))}});
+    names.push_back(f.name);
+  }
+  const std::string count = fmt::format("{} {}", chosen.size(), chosen.size() == 1 ? "warning" : "warnings");
+  return json{{"step", kStep},
+              {"content", fmt::format("{} in {} offered as download cards in the chat: {}.", count, format->label, joined(names, ", "))},
+              {"is_error", false},
+              {"sub", count},
+              {"files", files}};
 }
 
 // Where each named control of the desktop layout is, and what must be open for it to show.
@@ -581,6 +759,8 @@ std::optional<json> velmoAnswer(std::string_view fn, const json& a) {
   if (fn == "velmoOpenTool") return openTool(a);
   if (fn == "velmoLayers") return layers(a);
   if (fn == "velmoExportText") return exportText(a);
+  if (fn == "velmoNavarea") return navarea(a);
+  if (fn == "velmoWarningsExport") return warningsExport(a);
   if (fn == "velmoNoRoute") return json{{"content", kNoRoute}, {"is_error", true}};
   if (fn == "velmoShow") return show(a);
   if (fn == "velmoTeam") return team(a);

@@ -26,6 +26,14 @@
 // |                  |  label}]}], loading?: bool}                       |  is_error}                              |
 // | "velmoExportText"| {name, bytes?, error?: "no-route"|"format"|        | {step, content, is_error, card?}        |
 // |                  |  "refused", format, reason?}                      |                                         |
+// | "velmoNavarea" | {area, only?: bool, shown?: bool (asked again     | {ok, area?: numeral or "" for all, step, |
+// |                |  once shown), feed?: text|null (not loaded), nowMs}|  content?, sub?, is_error?, fit?:        |
+// |                |                                                   |  {bounds: [w, s, e, n], padding, maxZoom,|
+// |                |                                                   |  ms}}                                    |
+// | "velmoWarningsExport" | {format, what: "route"|"world"|"area"|"list", | {step, content, is_error, sub?,    |
+// |                  |  name?, feed: text|null, nowMs, today, area,      |  files: [{name, dataB64, card}]}         |
+// |                  |  route?: {coords, totalNm, from: {name, id},      |                                         |
+// |                  |  to}, corridorNm, list?: [warning id]}            |                                         |
 // | "velmoShow"      | {target, tool, route: bool, phone?: bool}         | {selector, last, ms, hidden} | {reason} |
 // | "velmoTeam"      | {state: "asked"|"already"|"active"|"failed",      | {text}                                  |
 // |                  |  name?, support?}                                 |                                         |

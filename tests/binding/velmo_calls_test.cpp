@@ -2,6 +2,7 @@
 // tool loop's cap, the tools' names, the port lookup of the tools and the failure texts.
 #include "binding/velmo_calls.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "ask.hpp"
@@ -118,6 +119,121 @@ TEST(VelmoToolLoop, UnknownToolsGetTheErrorResult) {
   // Waypoint editing only where the planner offers it.
   EXPECT_EQ(ask("velmoTool", {{"name", "edit_route"}}), unknown);
   EXPECT_EQ(ask("velmoTool", {{"name", "edit_route"}, {"canEdit", true}}), (json{{"known", true}}));
+}
+
+// A feed with three warnings in NAVAREA IX (one cancelled before now) and one in XI.
+TEST(VelmoNavarea, AreaNamesAndWarningsInForce) {
+  constexpr std::int64_t now = 1797753600000;  // 2026-12-20 08:00 UTC
+  const char* feed = R"({"v": 1, "generated": "2026-12-19T22:00:00Z", "areas": {},
+    "warnings": [
+      {"id": "a", "a": "IX", "s": "NAVAREA IX", "n": 1, "y": 2026, "x": "A.", "f": [{"k": "p", "c": [55, 25]}]},
+      {"id": "b", "a": "IX", "s": "NAVAREA IX", "n": 2, "y": 2026, "x": "B.", "f": []},
+      {"id": "c", "a": "IX", "s": "NAVAREA IX", "n": 3, "y": 2026, "x": "C.", "cx": "2026-12-19T00:00:00Z",
+       "f": [{"k": "p", "c": [56, 25]}]},
+      {"id": "d", "a": "XI", "s": "NAVAREA XI", "n": 4, "y": 2026, "x": "D.", "f": [{"k": "p", "c": [120, 10]}]}]})";
+  struct Case {
+    const char* given;
+    const char* area;
+  };
+  for (const Case& c : {Case{"IX", "IX"}, Case{"ix", "IX"}, Case{" NAVAREA ix ", "IX"}, Case{"9", "IX"},
+                        Case{"21", "XXI"}, Case{"ALL", ""}, Case{"all", ""}, Case{"", ""}}) {
+    const json r = ask("velmoNavarea", {{"area", c.given}});
+    EXPECT_EQ(r.value("area", "?"), c.area) << c.given;
+    EXPECT_EQ(r["ok"], true) << c.given;
+  }
+  for (const char* bad : {"XXII", "0", "22", "Arabian Sea", "IIII"}) {
+    const json r = ask("velmoNavarea", {{"area", bad}});
+    EXPECT_EQ(r["ok"], false) << bad;
+    EXPECT_EQ(r["is_error"], true) << bad;
+    EXPECT_EQ(r["content"], fmt::format("There is no NAVAREA \"{}\". The areas are I to XXI.", bad));
+  }
+  const json ix = ask("velmoNavarea", {{"area", "IX"}, {"only", true}, {"shown", true}, {"feed", feed}, {"nowMs", now}});
+  EXPECT_EQ(ix["content"], "The Warnings tool shows NAVAREA IX alone: 2 warnings in force.");
+  EXPECT_EQ(ix["step"], "Showing NAVAREA IX");
+  // Fitted to the in-force warning's position only (the cancelled one at 56° E is left out).
+  EXPECT_EQ(ix["fit"], (json{{"bounds", {55, 25, 55, 25}}, {"padding", 80}, {"maxZoom", 6}, {"ms", 900}}));
+  EXPECT_EQ(ask("velmoNavarea", {{"area", "XI"}, {"shown", true}, {"feed", feed}, {"nowMs", now}})["content"],
+            "The Warnings tool shows NAVAREA XI: 1 warning in force.");
+  EXPECT_EQ(ask("velmoNavarea", {{"area", "ALL"}, {"shown", true}, {"feed", feed}, {"nowMs", now}})["content"],
+            "The Warnings tool shows every NAVAREA: 3 warnings in force.");
+  EXPECT_EQ(ask("velmoNavarea", {{"area", "V"}, {"shown", true}, {"nowMs", now}})["content"],
+            "NAVAREA V is shown on the chart, but the warnings could not be loaded just now.");
+}
+
+// Warnings export: which warnings each choice collects and how the files are named. The route
+// runs along the equator from 0° to 10° E (600 nm); "near" lies 12 nm off it, "far" 300 nm.
+TEST(VelmoWarningsExport, SelectionAndNames) {
+  constexpr std::int64_t now = 1797753600000;  // 2026-12-20 08:00 UTC
+  const char* feed = R"({"v": 1, "generated": "2026-12-19T22:00:00Z", "areas": {},
+    "warnings": [
+      {"id": "near", "a": "I", "s": "NAVAREA I", "n": 1, "y": 2026, "x": "NEAR.", "f": [{"k": "p", "c": [5, 0.2]}]},
+      {"id": "far", "a": "I", "s": "NAVAREA I", "n": 2, "y": 2026, "x": "FAR.", "f": [{"k": "p", "c": [5, 5]}]},
+      {"id": "nopos", "a": "I", "s": "NAVAREA I", "n": 3, "y": 2026, "x": "NO POSITION.", "f": []},
+      {"id": "gone", "a": "I", "s": "NAVAREA I", "n": 4, "y": 2026, "x": "GONE.", "cx": "2026-12-19T00:00:00Z",
+       "f": [{"k": "p", "c": [5, 0.1]}]},
+      {"id": "east", "a": "XI", "s": "NAVAREA XI", "n": 5, "y": 2026, "x": "EAST.", "f": [{"k": "p", "c": [120, 10]}]}]})";
+  const json route{{"coords", {{0, 0}, {10, 0}}}, {"totalNm", 600},
+                   {"from", {{"name", "Rotterdam"}, {"id", "NLRTM"}}}, {"to", {{"name", "Singapore"}, {"id", "SGSIN"}}}};
+  const json base{{"feed", feed}, {"nowMs", now}, {"today", "2026-12-20"}, {"corridorNm", 50}, {"route", route}, {"area", "I"},
+                  {"list", {"far", "nopos"}}};
+  struct Case {
+    const char* what;
+    const char* format;
+    const char* name;  // the export's name, the start of its file's name
+    const char* sub;
+  };
+  for (const Case& c : {Case{"world", "geojson", "NAVWARN WORLD 2026-12-20", "3 warnings"},
+                        Case{"world", "json", "NAVWARN WORLD 2026-12-20", "4 warnings"},
+                        Case{"area", "geojson", "NAVWARN I 2026-12-20", "2 warnings"},
+                        Case{"area", "txt", "NAVWARN I 2026-12-20", "3 warnings"},
+                        Case{"route", "geojson", "NAVWARN 50NM ROTTERDAM-SINGAPORE", "1 warning"},
+                        Case{"list", "geojson", "NAVWARN 2026-12-20", "1 warning"},
+                        Case{"list", "csv", "NAVWARN 2026-12-20", "2 warnings"}}) {
+    json args = base;
+    args["what"] = c.what;
+    args["format"] = c.format;
+    const json r = ask("velmoWarningsExport", args);
+    const std::string where = fmt::format("{} {}", c.what, c.format);
+    EXPECT_EQ(r["is_error"], false) << where << r.dump();
+    EXPECT_EQ(r["sub"], c.sub) << where;
+    ASSERT_EQ(r["files"].size(), 1u) << where;
+    const std::string file = r["files"][0]["name"];
+    EXPECT_EQ(file.rfind(c.name, 0), 0u) << where << ": " << file;
+    EXPECT_EQ(r["files"][0]["card"].get<std::string>().rfind(file + " · ", 0), 0u) << where;
+  }
+  // A name of the person's own.
+  json named = base;
+  named["what"] = "world";
+  named["format"] = "kml";
+  named["name"] = "  Gulf check ";
+  EXPECT_EQ(ask("velmoWarningsExport", named)["files"][0]["name"], "Gulf check.kml");
+
+  struct Refusal {
+    json change;
+    const char* content;
+  };
+  for (const Refusal& r : {Refusal{{{"format", "shp2"}}, "There is no \"shp2\" user-chart format."},
+                           Refusal{{{"what", "ocean"}}, "\"ocean\" is not one of route, world, area or list."},
+                           Refusal{{{"what", "route"}, {"route", nullptr}}, "No route is planned. Plan a route first."},
+                           Refusal{{{"what", "area"}, {"area", ""}}, "No NAVAREA is picked in Warnings. Show a NAVAREA first."},
+                           Refusal{{{"feed", nullptr}}, "The NAVAREA warnings could not be loaded just now."}}) {
+    json args = base;
+    args["what"] = "world";
+    args["format"] = "geojson";
+    args.merge_patch(r.change);
+    const json answer = ask("velmoWarningsExport", args);
+    EXPECT_EQ(answer["content"], r.content) << r.change.dump();
+    EXPECT_EQ(answer["is_error"], true);
+    EXPECT_TRUE(answer["files"].empty());
+  }
+  // Nothing to write is said, not built.
+  json none = base;
+  none["what"] = "area";
+  none["area"] = "V";
+  none["format"] = "geojson";
+  const json empty = ask("velmoWarningsExport", none);
+  EXPECT_EQ(empty["content"], "No charted NAVAREA warning in force matches, so no file was built.");
+  EXPECT_TRUE(empty["files"].empty());
 }
 
 TEST(VelmoFinish, StoppedOnlyWhenNothingWasWritten) {

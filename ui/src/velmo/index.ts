@@ -12,6 +12,7 @@ import { stopForPort } from "../planner/form";
 import { current, plan } from "../planner/routes";
 import { activeRoute, change, emptyRow, planner, type Stop } from "../planner/store";
 import { layerGroups, openTool, openToolId } from "../rail";
+import { needWarnings, pickNavarea, warningsFeed, warningsShown } from "../services/navwarn";
 import { createServiceFetch, type ServiceFetch } from "../services/service_fetch";
 import { KORVANTA_WEB_DOMAIN } from "../config";
 import { el } from "../ui/dialog";
@@ -540,6 +541,10 @@ class Velmo {
         }
         case "export_route":
           return this.exportRoute(c, step, end, extra);
+        case "show_navarea":
+          return await this.showNavarea(c, step, end);
+        case "export_warnings":
+          return await this.exportWarnings(c, step, end, extra);
         default:
           // Named by the service but not offered on this page.
           return error(T().unknownTool);
@@ -600,6 +605,76 @@ class Velmo {
     });
     end(s, text.sub);
     return { id: c.k, content: text.content, is_error: false };
+  }
+
+  // Opens Warnings with the NAVAREA warnings layer on, picks the area and fits the chart to it.
+  private async showNavarea(c: ToolCall, step: (l: string) => Step, end: (s: Step, sub: string, failed?: boolean) => void): Promise<ToolResult> {
+    type Said = { ok: boolean; area?: string; step: string; content?: string; sub?: string; is_error?: boolean; fit?: { bounds: [number, number, number, number]; padding: number; maxZoom: number; ms: number } };
+    const input = { area: String(c.input.area ?? ""), only: c.input.only === true };
+    const first = call<Said>("velmoNavarea", input);
+    const s = step(first.step);
+    if (!first.ok || first.area === undefined) {
+      end(s, first.content ?? "", true);
+      return { id: c.k, content: first.content ?? "", is_error: true };
+    }
+    openTool("warn");
+    layerGroups()?.setItem("warn", "navwarn", true);
+    const feed = await pickNavarea(first.area, input.only);
+    const r = call<Said>("velmoNavarea", { ...input, shown: true, feed, nowMs: Date.now() });
+    if (r.fit) this.app.map.fitBounds(r.fit.bounds, { padding: r.fit.padding, maxZoom: r.fit.maxZoom, duration: r.fit.ms });
+    end(s, r.sub ?? "", feed === null);
+    return { id: c.k, content: r.content ?? "", is_error: r.is_error === true };
+  }
+
+  // Builds user-chart files of the NAVAREA warnings and offers each as a download card.
+  private async exportWarnings(
+    c: ToolCall,
+    step: (l: string) => Step,
+    end: (s: Step, sub: string, failed?: boolean) => void,
+    extra: HTMLElement[],
+  ): Promise<ToolResult> {
+    if (warningsFeed().feed === null) await needWarnings();
+    const shown = warningsShown();
+    const d = current().displayed;
+    const first = d?.stops[0];
+    const last = d?.stops[d.stops.length - 1];
+    const route =
+      d && first && last && d.stops.length >= 2
+        ? { coords: d.computed.coords, totalNm: d.computed.totalNm, from: { name: first.name, id: first.id }, to: { name: last.name, id: last.id } }
+        : null;
+    const today = new Date().toISOString().slice(0, 10);
+    const r = call<{ step: string; content: string; is_error: boolean; sub?: string; files: { name: string; dataB64: string; card: string }[] }>(
+      "velmoWarningsExport",
+      {
+        format: String(c.input.format ?? ""),
+        what: String(c.input.what ?? "world"),
+        ...(typeof c.input.name === "string" ? { name: c.input.name } : {}),
+        feed: warningsFeed().feed,
+        nowMs: Date.now(),
+        today,
+        area: shown.area,
+        ...(route ? { route } : {}),
+        corridorNm: shown.corridorNm,
+        list: shown.list,
+      },
+    );
+    for (const f of r.files) extra.push(this.fileCard(f.name, bytesFromBase64(f.dataB64), f.card));
+    end(step(r.step), r.is_error ? r.content : (r.sub ?? ""), r.is_error);
+    return { id: c.k, content: r.content, is_error: r.is_error };
+  }
+
+  // A download card: a click hands the file to the platform's save.
+  private fileCard(name: string, data: string | Uint8Array, label: string): HTMLElement {
+    const card = el("button", { type: "button", class: "velmo-file" }, label);
+    card.addEventListener("click", () => {
+      void this.app.platform
+        .saveFile(name, data)
+        .then((path) => {
+          if (path !== null) card.dataset.saved = path;
+        })
+        .catch((e: unknown) => console.warn("velmo download:", e));
+    });
+    return card;
   }
 
   private exportRoute(
