@@ -10,7 +10,10 @@
 
 #include "binding/engine_session.hpp"
 #include "binding/json_args.hpp"
+#include "exchange/ascii_fold.hpp"
+#include "exchange/file_naming.hpp"
 #include "exchange/gis_exports.hpp"
+#include "exchange/jrc_charts.hpp"
 #include "reports/report_model.hpp"
 #include "reports/warnings_report.hpp"
 #include "services/navwarn_feed.hpp"
@@ -573,6 +576,57 @@ json warningsExport(const json& a) {
               {"files", files}};
 }
 
+// "rename_file": the new name of an attached file whose bytes stay as they are. The extension
+// stays the file's own; the base name follows the rules of ECDIS file names: the older JRC units'
+// user map (.uch) takes at most 8 letters and digits (no new name: its standard base name), their
+// route files (.rtm .rtn .rta) at most 8 letters, digits or dashes, as does any file with
+// `short_8`; any other name the plain rule.
+json rename(const json& a) {
+  const std::string old = trim(text(a, "name"));
+  const auto dot = old.rfind('.');
+  const bool hasExt = dot != std::string::npos && dot > 0 && dot + 1 < old.size();
+  const std::string oldBase = hasExt ? old.substr(0, dot) : old;
+  const std::string ext = hasExt ? old.substr(dot + 1) : std::string();
+  const std::string lowerExt = collapsed(ext);
+  std::string asked = trim(text(a, "new_name"));
+  // A new name written with the file's own extension.
+  if (hasExt && asked.size() > ext.size() + 1 && collapsed(asked.substr(asked.size() - ext.size() - 1)) == "." + lowerExt) {
+    asked.resize(asked.size() - ext.size() - 1);
+  }
+  const bool short8 = args::flag(a, "short_8");
+  const std::string step = fmt::format("Renaming {}", old);
+  std::string base;
+  std::string why;
+  if (lowerExt == "uch") {
+    std::string kept;
+    for (char c : exchange::asciiFold(asked)) {
+      if (std::isalnum(static_cast<unsigned char>(c)) && kept.size() < 8) kept += c;
+    }
+    base = kept.empty() ? exchange::uchFileBase(oldBase) : kept;
+    if (!asked.empty() && kept != asked) {
+      why = "An older JRC ECDIS (JAN-701B / 901B / 2000) loads a user map only when its file name is at most 8 letters and digits";
+    }
+  } else if (short8 || lowerExt == "rtm" || lowerExt == "rtn" || lowerExt == "rta") {
+    if (asked.empty() && !short8) {
+      return json{{"step", step}, {"content", fmt::format("No new name was given for {}.", old)}, {"is_error", true}};
+    }
+    const exchange::PlainName n = exchange::jrcFileName(asked.empty() ? oldBase : asked, oldBase);
+    base = n.name;
+    if (!asked.empty() && base != asked) why = n.why;
+  } else {
+    if (asked.empty()) return json{{"step", step}, {"content", fmt::format("No new name was given for {}.", old)}, {"is_error", true}};
+    const exchange::PlainName n = exchange::plainFileName(asked);
+    base = n.name.empty() ? oldBase : n.name;
+    why = n.why;
+  }
+  const std::string name = hasExt ? fmt::format("{}.{}", base, ext) : base;
+  const double bytes = args::numberOr(a, "bytes", 0);
+  std::string content = fmt::format("{} is offered as {} in the chat, its bytes unchanged.", old, name);
+  if (!why.empty()) content += fmt::format(" {}.", why);
+  return json{{"step", step}, {"name", name}, {"content", content}, {"is_error", false},
+              {"card", fmt::format("{} · {}", name, sizeText(bytes))}};
+}
+
 // Where each named control of the desktop layout is, and what must be open for it to show.
 struct ShowTarget {
   const char* target;
@@ -761,6 +815,7 @@ std::optional<json> velmoAnswer(std::string_view fn, const json& a) {
   if (fn == "velmoExportText") return exportText(a);
   if (fn == "velmoNavarea") return navarea(a);
   if (fn == "velmoWarningsExport") return warningsExport(a);
+  if (fn == "velmoRename") return rename(a);
   if (fn == "velmoNoRoute") return json{{"content", kNoRoute}, {"is_error", true}};
   if (fn == "velmoShow") return show(a);
   if (fn == "velmoTeam") return team(a);

@@ -34,6 +34,8 @@
 // |                  |  name?, feed: text|null, nowMs, today, area,      |  files: [{name, dataB64, card}]}         |
 // |                  |  route?: {coords, totalNm, from: {name, id},      |                                         |
 // |                  |  to}, corridorNm, list?: [warning id]}            |                                         |
+// | "velmoRename"    | {name: the attached file's, new_name, short_8?,   | {step, name?, content, is_error, card?} |
+// |                  |  bytes: its size}                                  |                                         |
 // | "velmoShow"      | {target, tool, route: bool, phone?: bool}         | {selector, last, ms, hidden} | {reason} |
 // | "velmoTeam"      | {state: "asked"|"already"|"active"|"failed",      | {text}                                  |
 // |                  |  name?, support?}                                 |                                         |

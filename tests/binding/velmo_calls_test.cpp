@@ -236,6 +236,39 @@ TEST(VelmoWarningsExport, SelectionAndNames) {
   EXPECT_TRUE(empty["files"].empty());
 }
 
+// Renaming an attached file: the extension stays, the base name follows the target's rules.
+TEST(VelmoRename, NamesFollowTheEcdisRules) {
+  struct Case {
+    const char* file;
+    const char* asked;
+    bool short8;
+    const char* name;
+  };
+  for (const Case& c : {
+           Case{"Rotterdam - Singapore.rtz", "Voyage 12", false, "Voyage 12.rtz"},
+           Case{"Rotterdam - Singapore.rtz", "Voyage 12.RTZ", false, "Voyage 12.rtz"},
+           Case{"Rotterdam - Singapore.rtz", "a/b: c?", false, "a-b- c.rtz"},
+           Case{"Rotterdam - Singapore.rtz", "Voyage 12", true, "Voyage12.rtz"},
+           Case{"Rotterdam - Singapore.rtz", "", true, "Rotterda.rtz"},
+           Case{"RTM-SIN.rtm", "Rotterdam to Singapore", false, "Rotterda.rtm"},
+           Case{"NAVWARN IX 2026-12-20.uch", "", false, "NAVIX.uch"},
+           Case{"NAVWARN WORLD 2026-12-20.uch", "", false, "NAVWORLD.uch"},
+           Case{"NAVWARN IX 2026-12-20.uch", "gulf-9 warnings", false, "gulf9war.uch"},
+       }) {
+    const json r = ask("velmoRename", {{"name", c.file}, {"new_name", c.asked}, {"short_8", c.short8}, {"bytes", 2048}});
+    EXPECT_EQ(r.value("name", ""), c.name) << c.file << " / " << c.asked;
+    EXPECT_EQ(r["is_error"], false);
+    EXPECT_EQ(r["card"], fmt::format("{} · 2.0 KB", c.name));
+  }
+  EXPECT_EQ(ask("velmoRename", {{"name", "a.rtz"}, {"new_name", "b"}, {"bytes", 10}})["content"],
+            "a.rtz is offered as b.rtz in the chat, its bytes unchanged.");
+  EXPECT_EQ(ask("velmoRename", {{"name", "a.rtz"}, {"new_name", "b:c"}, {"bytes", 10}})["content"],
+            "a.rtz is offered as b-c.rtz in the chat, its bytes unchanged. Characters a file name cannot hold were changed.");
+  const json none = ask("velmoRename", {{"name", "a.rtz"}, {"new_name", " "}, {"bytes", 10}});
+  EXPECT_EQ(none["content"], "No new name was given for a.rtz.");
+  EXPECT_EQ(none["is_error"], true);
+}
+
 TEST(VelmoFinish, StoppedOnlyWhenNothingWasWritten) {
   const json empty = ask("velmoApply", {{"events", json::array()}});
   json written = empty;
