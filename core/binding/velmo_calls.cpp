@@ -627,6 +627,55 @@ json rename(const json& a) {
               {"card", fmt::format("{} · {}", name, sizeText(bytes))}};
 }
 
+// Attachments: at most 4 on one message, none over 10 MB; pictures over 2400 pixels on their
+// longer side or 4.5 MB, and every HEIC/HEIF picture, are redrawn as JPEG.
+constexpr std::size_t kMaxAttachments = 4;
+constexpr double kMaxAttachmentBytes = 10.0 * 1024 * 1024;
+constexpr double kMaxPictureBytes = 4.5 * 1024 * 1024;
+constexpr int kMaxPictureSide = 2400;
+constexpr double kJpegQuality = 0.88;
+constexpr const char* kOver10Mb = "Over 10 MB";
+
+// What becomes of a file the person adds: refused with its label, or uploaded (a picture maybe
+// redrawn first).
+json attach(const json& a) {
+  const std::string name = trim(text(a, "name"));
+  const std::string type = collapsed(text(a, "type"));
+  const auto count = static_cast<std::size_t>(args::numberOr(a, "count", 0));
+  if (count >= kMaxAttachments) {
+    return json{{"ok", false}, {"note", fmt::format("Up to {} pictures or files on one message.", kMaxAttachments)}};
+  }
+  const auto dot = name.rfind('.');
+  const std::string ext = dot == std::string::npos ? std::string() : collapsed(name.substr(dot + 1));
+  const std::string base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const bool heic = ext == "heic" || ext == "heif" || type == "image/heic" || type == "image/heif";
+  const bool picture = heic || ext == "jpg" || ext == "jpeg" || ext == "png" || ext == "webp" || type == "image/jpeg" ||
+                       type == "image/png" || type == "image/webp";
+  const double bytes = args::number(a, "bytes");
+  json out{{"ok", true}, {"picture", picture}};
+  if (picture) {
+    out["redraw"] = json{{"always", heic || bytes > kMaxPictureBytes},
+                         {"maxSide", kMaxPictureSide},
+                         {"quality", kJpegQuality},
+                         {"name", fmt::format("{}.jpg", base.empty() ? std::string("picture") : base)}};
+  }
+  return out;
+}
+
+// The attachment's upload answer: its file, or the label of its failure.
+json uploaded(const json& a) {
+  if (args::flag(a, "failed")) return json{{"ok", false}, {"label", "No connection"}};
+  const int status = static_cast<int>(args::number(a, "status"));
+  if (status == 401) return json{{"ok", false}, {"label", "Sign in first"}, {"signedOut", true}};
+  if (status == 413) return json{{"ok", false}, {"label", kOver10Mb}};
+  if (status == 429) return json{{"ok", false}, {"label", "Today's files are used up"}};
+  const json j = json::parse(text(a, "body"), nullptr, false);
+  if (status >= 200 && status <= 299 && j.is_object() && j.contains("file") && j["file"].is_object() && j["file"].contains("id")) {
+    return json{{"ok", true}, {"file", j["file"]}};
+  }
+  return json{{"ok", false}, {"label", "Could not attach"}};
+}
+
 // Where each named control of the desktop layout is, and what must be open for it to show.
 struct ShowTarget {
   const char* target;
@@ -706,7 +755,9 @@ json texts() {
               {"thinking", "Velmo is thinking"},
               {"team", "Talk to the Korvanta team"},
               {"voteUp", "Helpful"},
-              {"voteDown", "Not helpful"}};
+              {"voteDown", "Not helpful"},
+              {"attach", "Attach a picture or file"},
+              {"remove", "Remove"}};
 }
 
 }  // namespace
@@ -816,6 +867,13 @@ std::optional<json> velmoAnswer(std::string_view fn, const json& a) {
   if (fn == "velmoNavarea") return navarea(a);
   if (fn == "velmoWarningsExport") return warningsExport(a);
   if (fn == "velmoRename") return rename(a);
+  if (fn == "velmoAttach") return attach(a);
+  if (fn == "velmoUploaded") return uploaded(a);
+  if (fn == "velmoAttachSize") {
+    // Checked on the bytes that would go up, after any redraw.
+    if (args::number(a, "bytes") > kMaxAttachmentBytes) return json{{"ok", false}, {"label", kOver10Mb}};
+    return json{{"ok", true}};
+  }
   if (fn == "velmoNoRoute") return json{{"content", kNoRoute}, {"is_error", true}};
   if (fn == "velmoShow") return show(a);
   if (fn == "velmoTeam") return team(a);

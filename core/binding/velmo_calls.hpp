@@ -36,6 +36,12 @@
 // |                  |  to}, corridorNm, list?: [warning id]}            |                                         |
 // | "velmoRename"    | {name: the attached file's, new_name, short_8?,   | {step, name?, content, is_error, card?} |
 // |                  |  bytes: its size}                                  |                                         |
+// | "velmoAttach"    | {name, type, bytes, count: files already on the   | {ok: false, note} | {ok: true, picture, |
+// |                  |  message}                                          |  redraw?: {always, maxSide, quality,    |
+// |                  |                                                    |  name}}                                 |
+// | "velmoAttachSize"| {bytes: what would go up}                          | {ok, label?}                            |
+// | "velmoUploaded"  | {failed?: bool, status, body}                      | {ok: true, file} | {ok: false, label,   |
+// |                  |                                                    |  signedOut?}                            |
 // | "velmoShow"      | {target, tool, route: bool, phone?: bool}         | {selector, last, ms, hidden} | {reason} |
 // | "velmoTeam"      | {state: "asked"|"already"|"active"|"failed",      | {text}                                  |
 // |                  |  name?, support?}                                 |                                         |

@@ -269,6 +269,41 @@ TEST(VelmoRename, NamesFollowTheEcdisRules) {
   EXPECT_EQ(none["is_error"], true);
 }
 
+TEST(VelmoAttachments, LimitsPicturesAndFailureLabels) {
+  constexpr double mb = 1024 * 1024;
+  EXPECT_EQ(ask("velmoAttach", {{"name", "a.txt"}, {"bytes", 10}, {"count", 4}}),
+            (json{{"ok", false}, {"note", "Up to 4 pictures or files on one message."}}));
+  EXPECT_EQ(ask("velmoAttach", {{"name", "a.txt"}, {"bytes", 10}, {"count", 3}}), (json{{"ok", true}, {"picture", false}}));
+  struct Case {
+    const char* name;
+    const char* type;
+    double bytes;
+    bool always;
+  };
+  for (const Case& c : {Case{"IMG_1.HEIC", "", 1 * mb, true}, Case{"p.heif", "image/heif", 1 * mb, true},
+                        Case{"photo.jpeg", "image/jpeg", 4.6 * mb, true}, Case{"photo.jpeg", "image/jpeg", 4.4 * mb, false},
+                        Case{"chart.png", "image/png", 1 * mb, false}, Case{"x", "image/webp", 1 * mb, false}}) {
+    const json r = ask("velmoAttach", {{"name", c.name}, {"type", c.type}, {"bytes", c.bytes}, {"count", 0}});
+    EXPECT_EQ(r["picture"], true) << c.name;
+    EXPECT_EQ(r["redraw"]["always"], c.always) << c.name << " " << c.bytes;
+    EXPECT_EQ(r["redraw"]["maxSide"], 2400);
+    EXPECT_EQ(r["redraw"]["quality"], 0.88);
+  }
+  EXPECT_EQ(ask("velmoAttach", {{"name", "IMG_1.HEIC"}, {"bytes", 5}})["redraw"]["name"], "IMG_1.jpg");
+  EXPECT_EQ(ask("velmoAttachSize", {{"bytes", 10 * mb}}), (json{{"ok", true}}));
+  EXPECT_EQ(ask("velmoAttachSize", {{"bytes", 10 * mb + 1}}), (json{{"ok", false}, {"label", "Over 10 MB"}}));
+
+  EXPECT_EQ(ask("velmoUploaded", {{"failed", true}})["label"], "No connection");
+  EXPECT_EQ(ask("velmoUploaded", {{"status", 401}, {"body", "{}"}})["label"], "Sign in first");
+  EXPECT_EQ(ask("velmoUploaded", {{"status", 413}, {"body", R"({"error":"too_big"})"}})["label"], "Over 10 MB");
+  EXPECT_EQ(ask("velmoUploaded", {{"status", 429}, {"body", R"({"error":"file_limit","limit":20})"}})["label"],
+            "Today's files are used up");
+  EXPECT_EQ(ask("velmoUploaded", {{"status", 503}, {"body", "{}"}})["label"], "Could not attach");
+  EXPECT_EQ(ask("velmoUploaded", {{"status", 200}, {"body", "not json"}})["label"], "Could not attach");
+  const json file{{"id", "ab12"}, {"name", "a.rtz"}, {"bytes", 10}, {"kind", "file"}};
+  EXPECT_EQ(ask("velmoUploaded", {{"status", 200}, {"body", json{{"file", file}}.dump()}}), (json{{"ok", true}, {"file", file}}));
+}
+
 TEST(VelmoFinish, StoppedOnlyWhenNothingWasWritten) {
   const json empty = ask("velmoApply", {{"events", json::array()}});
   json written = empty;
