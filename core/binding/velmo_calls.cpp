@@ -868,6 +868,12 @@ std::optional<json> velmoAnswer(std::string_view fn, const json& a) {
   if (fn == "velmoWarningsExport") return warningsExport(a);
   if (fn == "velmoRename") return rename(a);
   if (fn == "velmoAttach") return attach(a);
+  if (fn == "velmoNoFile") {
+    const std::string file = trim(text(a, "file"));
+    if (args::flag(a, "fetch")) return json{{"content", fmt::format("The file {} could not be fetched just now.", file)}};
+    if (file.empty()) return json{{"content", "No file is attached in this conversation."}};
+    return json{{"content", fmt::format("No file called \"{}\" is attached in this conversation.", file)}};
+  }
   if (fn == "velmoUploaded") return uploaded(a);
   if (fn == "velmoAttachSize") {
     // Checked on the bytes that would go up, after any redraw.

@@ -42,6 +42,8 @@
 // | "velmoAttachSize"| {bytes: what would go up}                          | {ok, label?}                            |
 // | "velmoUploaded"  | {failed?: bool, status, body}                      | {ok: true, file} | {ok: false, label,   |
 // |                  |                                                    |  signedOut?}                            |
+// | "velmoNoFile"    | {file, fetch?: bool}                               | {content}: no such attachment, or its   |
+// |                  |                                                    |  bytes could not be fetched             |
 // | "velmoShow"      | {target, tool, route: bool, phone?: bool}         | {selector, last, ms, hidden} | {reason} |
 // | "velmoTeam"      | {state: "asked"|"already"|"active"|"failed",      | {text}                                  |
 // |                  |  name?, support?}                                 |                                         |

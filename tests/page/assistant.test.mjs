@@ -239,8 +239,8 @@ export default [
       // Warnings is open with the area picked, the others hidden and the layer on.
       t.expect((await page.locator(".rail-warn").getAttribute("aria-current")) === "true", "the Warnings tool is open");
       t.expect((await page.locator("#navwarnArea").inputValue()) === "IV", "NAVAREA IV is picked");
-      const areas = await page.locator("#navwarnList details[data-area]").evaluateAll((g) => g.map((x) => x.getAttribute("data-area")));
-      t.expect(JSON.stringify(areas) === '["IV"]', `only NAVAREA IV listed: ${JSON.stringify(areas)}`);
+      const titles = await page.locator("#navwarnList .nw-row .nw-title").allInnerTexts();
+      t.expect(titles.length === 3 && titles.every((x) => x.startsWith("NAVAREA IV ")), `only NAVAREA IV listed: ${JSON.stringify(titles)}`);
       t.expect((await page.locator("#navwarnPanel").getAttribute("data-features")) === "2", "the layer draws IV's two charted warnings");
 
       // The positioned warnings of the picked area, every area's under a name of the person's own,
@@ -266,6 +266,66 @@ export default [
       const steps = await page.locator("#velmoLog .velmo-step").allInnerTexts();
       t.expect(steps.some((x) => x.startsWith("Showing NAVAREA IV")) && steps.some((x) => x.startsWith("Collecting the warnings")),
         `steps: ${JSON.stringify(steps)}`);
+      await expectNothingForwarded(t, page, svc, model);
+    },
+  },
+  {
+    name: "attaches picked files within the limits and renames an attached route file",
+    async run(t) {
+      t.installData();
+      t.writeSetting(ONLINE);
+      const model = await startModel(t, [
+        { content: null, tool_calls: [toolCall("call_ren", "rename_file", { file: "Rotterdam - Singapore.rtz", new_name: "Voyage 12", short_8: true })] },
+        { content: "Renamed." },
+      ]);
+      const svc = await startServices(t, model);
+      const page = await openChat(t, svc);
+      const rtz = '<?xml version="1.0" encoding="UTF-8"?>\n<route version="1.1"><routeInfo routeName="R - S"/></route>\n';
+      await page.setInputFiles("#velmoFile", [{ name: "Rotterdam - Singapore.rtz", mimeType: "application/xml", buffer: Buffer.from(rtz) }]);
+      // Over 10 MB is refused on the page, before any upload.
+      await page.setInputFiles("#velmoFile", [{ name: "big.bin", mimeType: "application/octet-stream", buffer: Buffer.alloc(10 * 1024 * 1024 + 1) }]);
+      const big = page.locator('#velmoTray .velmo-att[data-state="failed"]');
+      await big.waitFor({ timeout: 10000 });
+      t.expect((await big.locator(".velmo-att-state").innerText()) === "Over 10 MB", `the oversize label: ${await big.innerText()}`);
+      // A picture 3000 × 1000 is redrawn 2400 × 800 as JPEG.
+      const png = await page.evaluate(async () => {
+        const c = new OffscreenCanvas(3000, 1000);
+        const g = c.getContext("2d");
+        g.fillStyle = "#3366aa";
+        g.fillRect(0, 0, 3000, 1000);
+        const b = new Uint8Array(await (await c.convertToBlob({ type: "image/png" })).arrayBuffer());
+        let s = "";
+        for (const x of b) s += String.fromCharCode(x);
+        return btoa(s);
+      });
+      await page.setInputFiles("#velmoFile", [
+        { name: "wide.png", mimeType: "image/png", buffer: Buffer.from(png, "base64") },
+        { name: "a.txt", mimeType: "text/plain", buffer: Buffer.from("a\n") },
+        { name: "b.txt", mimeType: "text/plain", buffer: Buffer.from("b\n") },
+      ]);
+      await page.locator("#velmoLog .velmo-note", { hasText: "Up to 4 pictures or files on one message." }).waitFor({ timeout: 10000 });
+      t.expect((await page.locator("#velmoTray .velmo-att").count()) === 4, "four files on the message");
+      await page.waitForFunction(() => document.querySelectorAll('#velmoTray .velmo-att[data-state="ready"]').length === 3, null, { timeout: 20000 });
+      t.expect((await page.locator('#velmoTray .velmo-att[data-id]').nth(1).getAttribute("data-redrawn")) === "2400x800", "the picture redrawn");
+
+      await say(page, "rename the route file to an 8 letter name");
+      await page.locator("#velmoLog .velmo-assistant", { hasText: "Renamed." }).waitFor({ timeout: 30000 });
+      // The uploaded files went with the message (the picture as JPEG); the failed one stays.
+      const asked = JSON.parse(model.received[0].body).messages;
+      const user = asked[asked.length - 1].content;
+      t.expect(/- Rotterdam - Singapore\.rtz \(/.test(user) && /- wide\.jpg \(image/.test(user) && /- a\.txt \(/.test(user) && !/big\.bin/.test(user),
+        `the files the model was told of: ${user}`);
+      t.expect((await page.locator("#velmoTray .velmo-att").count()) === 1 && (await big.count()) === 1, "the failed file stays in the tray");
+
+      const renamed = JSON.parse(model.received[1].body).messages.slice(-1)[0];
+      t.expect(renamed.tool_call_id === "call_ren" && renamed.content.startsWith("Rotterdam - Singapore.rtz is offered as Voyage12.rtz in the chat, its bytes unchanged."),
+        `rename result: ${renamed.content}`);
+      const card = page.locator("#velmoLog .velmo-file");
+      t.expect((await card.innerText()) === `Voyage12.rtz · ${Buffer.byteLength(rtz)} B`, `the card: ${await card.innerText()}`);
+      await card.click();
+      await page.waitForFunction(() => document.querySelector("#velmoLog .velmo-file")?.dataset.saved, null, { timeout: 20000 });
+      const path = await card.getAttribute("data-saved");
+      t.expect(path.endsWith("Voyage12.rtz") && readFileSync(path, "utf8") === rtz, `the bytes unchanged (${path})`);
       await expectNothingForwarded(t, page, svc, model);
     },
   },
