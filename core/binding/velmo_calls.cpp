@@ -10,6 +10,7 @@
 
 #include "binding/engine_session.hpp"
 #include "binding/json_args.hpp"
+#include "binding/station_calls.hpp"
 #include "exchange/ascii_fold.hpp"
 #include "exchange/file_naming.hpp"
 #include "exchange/gis_exports.hpp"
@@ -394,7 +395,18 @@ std::optional<std::string> navareaNamed(std::string_view given) {
 // "show_navarea": which area to select, then what the chat is told once it is shown.
 json navarea(const json& a) {
   const std::string given = text(a, "area");
-  const std::optional<std::string> area = navareaNamed(given);
+  const std::string near = trim(text(a, "near"));
+  std::optional<std::string> area = navareaNamed(given);
+  json nearAnswer;
+  if (area && area->empty() && !near.empty()) {
+    const auto* areas = loadedNavareas();
+    if (areas == nullptr) return json{{"ok", false}, {"needAreas", true}, {"step", fmt::format("Finding {}", near)}};
+    nearAnswer = velmoNavareaNear(sessionPorts(), *areas, near);
+    if (nearAnswer["ok"] != true) {
+      return json{{"ok", false}, {"step", fmt::format("Finding {}", near)}, {"content", nearAnswer["text"]}, {"is_error", true}};
+    }
+    area = nearAnswer["area"].get<std::string>();
+  }
   if (!area) {
     return json{{"ok", false},
                 {"step", fmt::format("Showing NAVAREA {}", trim(given))},
@@ -444,6 +456,7 @@ json navarea(const json& a) {
                                  : fmt::format("The Warnings tool shows {}{}: {}.", name,
                                                args::flag(a, "only") ? " alone" : "", warnings);
   out["sub"] = warnings;
+  if (nearAnswer.is_object()) out["content"] = fmt::format("{} {}", nearAnswer["text"].get<std::string>(), out["content"].get<std::string>());
   return out;
 }
 
@@ -764,6 +777,64 @@ json texts() {
 
 json velmoPlanPorts(const voyage::PortList& list, const json& args) { return planPorts(list, args); }
 
+json velmoNavareaNear(const voyage::PortList& list, const std::vector<services::Navarea>& areas, std::string_view near) {
+  constexpr std::size_t kMaxPorts = 400;
+  const std::string q = collapsed(near);
+  std::vector<const voyage::Port*> ports;
+  for (const auto& p : list.ports) {
+    if (p.poi || (collapsed(p.name) != q && collapsed(countryOf(p)) != q)) continue;
+    ports.push_back(&p);
+    if (ports.size() == kMaxPorts) break;
+  }
+  if (ports.empty()) {
+    const json found = velmoFindPort(list, near);
+    if (found["ok"] != true) return found;
+    for (const auto& p : list.ports) {
+      if (p.id == found["id"]) ports.push_back(&p);
+    }
+  }
+  // Each port counts for the area it lies in; one outside every area for the area whose
+  // boundary passes within 2 degrees of it (the nearest such offset first).
+  std::vector<std::size_t> counts(areas.size(), 0);
+  std::size_t counted = 0;
+  for (const auto* p : ports) {
+    std::optional<std::size_t> in;
+    for (int reach = 0; reach <= 2 && !in; ++reach) {
+      for (int dy = -reach; dy <= reach && !in; ++dy) {
+        for (int dx = -reach; dx <= reach && !in; ++dx) {
+          if (std::max(std::abs(dx), std::abs(dy)) != reach) continue;
+          for (std::size_t i = 0; i < areas.size(); ++i) {
+            if (services::inNavarea(areas[i], std::clamp(p->lat + dy, -90.0, 90.0), p->lon + dx)) {
+              in = i;
+              break;
+            }
+          }
+        }
+      }
+    }
+    if (!in) continue;
+    ++counts[*in];
+    ++counted;
+  }
+  const std::string shown = trim(near);
+  if (counted == 0) {
+    return json{{"ok", false}, {"text", fmt::format("{} lies in no NAVAREA of the shipped limits.", shown)}};
+  }
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < areas.size(); ++i) {
+    if (counts[i] > counts[best]) best = i;
+  }
+  std::vector<std::string> others;
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    if (i != best && counts[i] > 0 && counts[i] * 5 >= counted) {
+      others.push_back(fmt::format("NAVAREA {} ({} of {} ports)", areas[i].id, counts[i], counted));
+    }
+  }
+  std::string said = fmt::format("{} is in NAVAREA {}.", shown, areas[best].id);
+  if (!others.empty()) said += fmt::format(" Some of its ports are in {}.", joined(others, ", "));
+  return json{{"ok", true}, {"area", areas[best].id}, {"text", said}};
+}
+
 std::vector<json> velmoEvents(std::string_view body) {
   std::vector<json> out;
   std::size_t at = 0;
@@ -865,6 +936,7 @@ std::optional<json> velmoAnswer(std::string_view fn, const json& a) {
   if (fn == "velmoLayers") return layers(a);
   if (fn == "velmoExportText") return exportText(a);
   if (fn == "velmoNavarea") return navarea(a);
+  if (fn == "velmoNoAreas") return json{{"content", "The NAVAREA limits could not be loaded, so the place was not found in them."}};
   if (fn == "velmoWarningsExport") return warningsExport(a);
   if (fn == "velmoRename") return rename(a);
   if (fn == "velmoAttach") return attach(a);

@@ -26,7 +26,7 @@
 // |                  |  label}]}], loading?: bool}                       |  is_error}                              |
 // | "velmoExportText"| {name, bytes?, error?: "no-route"|"format"|        | {step, content, is_error, card?}        |
 // |                  |  "refused", format, reason?}                      |                                         |
-// | "velmoNavarea" | {area, only?: bool, shown?: bool (asked again     | {ok, area?: numeral or "" for all, step, |
+// | "velmoNavarea" | {area, near?, only?: bool, shown?: bool (asked again     | {ok, area?: numeral or "" for all, step, |
 // |                |  once shown), feed?: text|null (not loaded), nowMs}|  content?, sub?, is_error?, fit?:        |
 // |                |                                                   |  {bounds: [w, s, e, n], padding, maxZoom,|
 // |                |                                                   |  ms}}                                    |
@@ -56,6 +56,8 @@
 //             candidates?: ["<name> · <country>"]}
 #pragma once
 
+#include "services/navareas.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,5 +81,10 @@ nlohmann::json velmoFindPort(const voyage::PortList& list, std::string_view name
 nlohmann::json velmoPlanPorts(const voyage::PortList& list, const nlohmann::json& args);
 
 std::optional<nlohmann::json> velmoAnswer(std::string_view fn, const nlohmann::json& args);
+
+// The NAVAREA of a place named by a port or a country: the area holding most of up to 400
+// matching ports → {ok: true, area, text} (other areas holding at least a fifth of them are
+// named), or {ok: false, text}.
+nlohmann::json velmoNavareaNear(const voyage::PortList& list, const std::vector<services::Navarea>& areas, std::string_view near);
 
 }  // namespace korvanta::binding

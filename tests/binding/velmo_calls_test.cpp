@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ask.hpp"
+#include "services/navareas.hpp"
 #include "voyage/ports.hpp"
 
 namespace korvanta::binding {
@@ -302,6 +303,32 @@ TEST(VelmoAttachments, LimitsPicturesAndFailureLabels) {
   EXPECT_EQ(ask("velmoUploaded", {{"status", 200}, {"body", "not json"}})["label"], "Could not attach");
   const json file{{"id", "ab12"}, {"name", "a.rtz"}, {"bytes", 10}, {"kind", "file"}};
   EXPECT_EQ(ask("velmoUploaded", {{"status", 200}, {"body", json{{"file", file}}.dump()}}), (json{{"ok", true}, {"file", file}}));
+}
+
+// A place resolved to its NAVAREA over two boxes: "A" 0–10° N and "B" 10–20° N, both 0–10° E.
+TEST(VelmoNavarea, NearAPlaceByItsPortsOrCountry) {
+  const auto areas = *services::parseNavareas(R"({"areas":[
+    {"id":"A","coordinator":"x","c":0,"at":[5,5],"polys":[[[[0,0],[10,0],[10,10],[0,10],[0,0]]]]},
+    {"id":"B","coordinator":"y","c":1,"at":[5,15],"polys":[[[[0,10],[10,10],[10,20],[0,20],[0,10]]]]}],
+    "limits":[],"lines":[]})",
+                                              nullptr);
+  const voyage::PortList list = voyage::buildPortList({
+      port("p1", "Alpha", "NLAAA", 5, 5), port("p2", "Beta", "NLBBB", 6, 5), port("p3", "Gamma", "NLCCC", 7, 5),
+      port("p4", "Delta", "NLDDD", 15, 5),
+      // 1.5° east of B's edge: counts for B.
+      port("p5", "Epsilon", "SGEEE", 15, 11.5),
+      // 3° away from every area: counts for none.
+      port("p6", "Zeta", "SGZZZ", 15, 13),
+  });
+  const json nl = velmoNavareaNear(list, areas, "netherlands");
+  EXPECT_EQ(nl["area"], "A");
+  EXPECT_EQ(nl["text"], "netherlands is in NAVAREA A. Some of its ports are in NAVAREA B (1 of 4 ports).");
+  EXPECT_EQ(velmoNavareaNear(list, areas, "Delta")["area"], "B");
+  EXPECT_EQ(velmoNavareaNear(list, areas, "Port of Epsilon")["area"], "B");
+  const json far = velmoNavareaNear(list, areas, "Zeta");
+  EXPECT_EQ(far["ok"], false);
+  EXPECT_EQ(far["text"], "Zeta lies in no NAVAREA of the shipped limits.");
+  EXPECT_EQ(velmoNavareaNear(list, areas, "Atlantis")["error"], "not-found");
 }
 
 TEST(VelmoFinish, StoppedOnlyWhenNothingWasWritten) {

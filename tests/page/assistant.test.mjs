@@ -218,6 +218,7 @@ export default [
       const model = await startModel(t, [
         { content: null, tool_calls: [
           toolCall("call_bad", "show_navarea", { area: "XXV" }),
+          toolCall("call_near", "show_navarea", { near: "Rotterdam" }),
           toolCall("call_iv", "show_navarea", { area: "iv", only: true }),
         ] },
         { content: null, tool_calls: [
@@ -232,10 +233,11 @@ export default [
       await say(page, "show me NAVAREA IV alone and export its warnings");
       await page.locator("#velmoLog .velmo-assistant", { hasText: "NAVAREA IV is on the chart and the files are below." }).waitFor({ timeout: 60000 });
 
-      const shown = JSON.parse(model.received[1].body).messages.slice(-2);
+      const shown = JSON.parse(model.received[1].body).messages.slice(-3);
       t.expect(shown[0].tool_call_id === "call_bad" && shown[0].content === 'Error: There is no NAVAREA "XXV". The areas are I to XXI.',
         `unknown area: ${JSON.stringify(shown[0])}`);
-      t.expect(shown[1].content === "The Warnings tool shows NAVAREA IV alone: 3 warnings in force.", `shown: ${JSON.stringify(shown[1])}`);
+      t.expect(shown[1].content === "Rotterdam is in NAVAREA I. The Warnings tool shows NAVAREA I: 0 warnings in force.", `near: ${JSON.stringify(shown[1])}`);
+      t.expect(shown[2].content === "The Warnings tool shows NAVAREA IV alone: 3 warnings in force.", `shown: ${JSON.stringify(shown[2])}`);
       // Warnings is open with the area picked, the others hidden and the layer on.
       t.expect((await page.locator(".rail-warn").getAttribute("aria-current")) === "true", "the Warnings tool is open");
       t.expect((await page.locator("#navwarnArea").inputValue()) === "IV", "NAVAREA IV is picked");

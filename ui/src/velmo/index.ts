@@ -760,8 +760,19 @@ class Velmo {
   // Opens Warnings with the NAVAREA warnings layer on, picks the area and fits the chart to it.
   private async showNavarea(c: ToolCall, step: (l: string) => Step, end: (s: Step, sub: string, failed?: boolean) => void): Promise<ToolResult> {
     type Said = { ok: boolean; area?: string; step: string; content?: string; sub?: string; is_error?: boolean; fit?: { bounds: [number, number, number, number]; padding: number; maxZoom: number; ms: number } };
-    const input = { area: String(c.input.area ?? ""), only: c.input.only === true };
-    const first = call<Said>("velmoNavarea", input);
+    const input = { area: String(c.input.area ?? ""), near: String(c.input.near ?? ""), only: c.input.only === true };
+    let first = call<Said & { needAreas?: boolean }>("velmoNavarea", input);
+    if (first.needAreas) {
+      // A place is found in the NAVAREA limits, handed over once.
+      try {
+        const r = await fetch(this.app.platform.assetUrl("navareas.json"));
+        if (r.ok) this.app.core.load("navareas", new Uint8Array(await r.arrayBuffer()));
+      } catch (e) {
+        console.warn("velmo: NAVAREA limits:", e);
+      }
+      first = call<Said & { needAreas?: boolean }>("velmoNavarea", input);
+      if (first.needAreas) first = { ok: false, step: first.step, content: call<{ content: string }>("velmoNoAreas").content, is_error: true };
+    }
     const s = step(first.step);
     if (!first.ok || first.area === undefined) {
       end(s, first.content ?? "", true);
