@@ -613,6 +613,8 @@ std::optional<json> stationAnswer(std::string_view fn, const json& a) {
   return it->second(a);
 }
 
+const std::vector<services::Navarea>* loadedNavareas() { return state().navareas ? &*state().navareas : nullptr; }
+
 std::optional<json> loadStationData(std::string_view kind, std::string_view bytes) {
   std::string error;
   StationState& s = state();

@@ -6,6 +6,9 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
+
+#include "services/navareas.hpp"
 
 namespace korvanta::binding {
 
@@ -17,5 +20,8 @@ std::optional<nlohmann::json> stationAnswer(std::string_view fn, const nlohmann:
 // none for another kind. A file that does not read answers {"error": TEXT} and keeps what was
 // loaded before.
 std::optional<nlohmann::json> loadStationData(std::string_view kind, std::string_view bytes);
+
+// The NAVAREA limits handed over, or none yet.
+const std::vector<services::Navarea>* loadedNavareas();
 
 }  // namespace korvanta::binding

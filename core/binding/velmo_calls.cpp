@@ -10,6 +10,15 @@
 
 #include "binding/engine_session.hpp"
 #include "binding/json_args.hpp"
+#include "binding/station_calls.hpp"
+#include "exchange/ascii_fold.hpp"
+#include "exchange/file_naming.hpp"
+#include "exchange/gis_exports.hpp"
+#include "exchange/jrc_charts.hpp"
+#include "reports/report_model.hpp"
+#include "reports/warnings_report.hpp"
+#include "services/navwarn_feed.hpp"
+#include "text/base64.hpp"
 #include "geo/coord_text.hpp"
 #include "voyage/countries.hpp"
 #include "voyage/port_search.hpp"
@@ -367,6 +376,90 @@ json layers(const json& a) {
   return json{{"apply", apply}, {"content", joined(lines, "\n")}, {"is_error", anyError && apply.empty()}, {"steps", steps}};
 }
 
+// The NAVAREA a call names: a numeral I … XXI (any case, "NAVAREA" before it allowed) or its
+// number 1 … 21; "ALL" or nothing means every area.
+std::optional<std::string> navareaNamed(std::string_view given) {
+  std::string key;
+  for (char c : trim(given)) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (key.rfind("NAVAREA", 0) == 0) key = trim(std::string_view(key).substr(7));
+  if (key.empty() || key == "ALL") return std::string();
+  if (services::navareaIndex(key) >= 0) return key;
+  if (key.size() <= 2 && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const auto n = static_cast<std::size_t>(std::stoi(key));
+    const auto& all = services::navareas();
+    if (n >= 1 && n <= all.size()) return std::string(all[n - 1].numeral);
+  }
+  return std::nullopt;
+}
+
+// "show_navarea": which area to select, then what the chat is told once it is shown.
+json navarea(const json& a) {
+  const std::string given = text(a, "area");
+  const std::string near = trim(text(a, "near"));
+  std::optional<std::string> area = navareaNamed(given);
+  json nearAnswer;
+  if (area && area->empty() && !near.empty()) {
+    const auto* areas = loadedNavareas();
+    if (areas == nullptr) return json{{"ok", false}, {"needAreas", true}, {"step", fmt::format("Finding {}", near)}};
+    nearAnswer = velmoNavareaNear(sessionPorts(), *areas, near);
+    if (nearAnswer["ok"] != true) {
+      return json{{"ok", false}, {"step", fmt::format("Finding {}", near)}, {"content", nearAnswer["text"]}, {"is_error", true}};
+    }
+    area = nearAnswer["area"].get<std::string>();
+  }
+  if (!area) {
+    return json{{"ok", false},
+                {"step", fmt::format("Showing NAVAREA {}", trim(given))},
+                {"content", fmt::format("There is no NAVAREA \"{}\". The areas are I to XXI.", trim(given))},
+                {"is_error", true}};
+  }
+  const std::string name = area->empty() ? std::string("every NAVAREA") : fmt::format("NAVAREA {}", *area);
+  json out{{"ok", true}, {"area", *area}, {"step", fmt::format("Showing {}", name)}};
+  if (!args::flag(a, "shown")) return out;
+  const json* feedText = field(a, "feed");
+  if (feedText == nullptr || !feedText->is_string()) {
+    out["content"] = fmt::format("{} is shown on the chart, but the warnings could not be loaded just now.",
+                                 area->empty() ? std::string("Every NAVAREA") : name);
+    out["sub"] = "Warnings not loaded";
+    return out;
+  }
+  std::string error;
+  const auto feed = services::readNavwarnFeed(feedText->get<std::string>(), error);
+  if (!feed) throw std::invalid_argument(error);
+  const auto now = static_cast<std::int64_t>(args::number(a, "nowMs"));
+  std::size_t count = 0;
+  // The chart is fitted to the charted warnings of the area.
+  double west = 180, south = 90, east = -180, north = -90;
+  const auto take = [&](double lon, double lat) {
+    west = std::min(west, lon);
+    east = std::max(east, lon);
+    south = std::min(south, lat);
+    north = std::max(north, lat);
+  };
+  for (const auto& w : feed->warnings) {
+    if (!services::inForce(w, now) || (!area->empty() && w.area != *area)) continue;
+    ++count;
+    for (const auto& f : w.features) {
+      for (const auto& p : f.coords) {
+        const double dLat = f.kind == 'c' ? f.radiusNm / 60.0 : 0;
+        const double dLon = f.kind == 'c' ? dLat / std::max(0.01, std::cos(p.lat * M_PI / 180)) : 0;
+        take(p.lon - dLon, std::max(-90.0, p.lat - dLat));
+        take(p.lon + dLon, std::min(90.0, p.lat + dLat));
+      }
+    }
+  }
+  if (west <= east) {
+    out["fit"] = json{{"bounds", json::array({west, south, east, north})}, {"padding", 80}, {"maxZoom", 6}, {"ms", 900}};
+  }
+  const std::string warnings = fmt::format("{} {} in force", count, count == 1 ? "warning" : "warnings");
+  out["content"] = area->empty() ? fmt::format("The Warnings tool shows every NAVAREA: {}.", warnings)
+                                 : fmt::format("The Warnings tool shows {}{}: {}.", name,
+                                               args::flag(a, "only") ? " alone" : "", warnings);
+  out["sub"] = warnings;
+  if (nearAnswer.is_object()) out["content"] = fmt::format("{} {}", nearAnswer["text"].get<std::string>(), out["content"].get<std::string>());
+  return out;
+}
+
 // A size as the download card shows it.
 std::string sizeText(double bytes) {
   if (bytes < 1024) return fmt::format("{} B", static_cast<long long>(bytes));
@@ -393,6 +486,207 @@ json exportText(const json& a) {
               {"content", fmt::format("The file {} is offered as a download card in the chat.", name)},
               {"is_error", false},
               {"card", card}};
+}
+
+// "export_warnings": the NAVAREA warnings near the route, in force worldwide, in the area picked
+// in Warnings, or in the Warnings list, written as user-chart files offered as download cards.
+json warningsExport(const json& a) {
+  constexpr const char* kStep = "Collecting the warnings";
+  const auto fail = [&](std::string content) {
+    return json{{"step", kStep}, {"content", std::move(content)}, {"is_error", true}, {"files", json::array()}};
+  };
+  const std::string formatId = trim(text(a, "format"));
+  const exchange::ChartFormat* format = exchange::findChartFormat(formatId);
+  if (format == nullptr) {
+    for (const auto& f : exchange::chartFormats()) {
+      if (collapsed(f.id) == collapsed(formatId)) format = &f;
+    }
+  }
+  if (format == nullptr) return fail(fmt::format("There is no \"{}\" user-chart format.", formatId));
+  const std::string what = collapsed(text(a, "what", "world"));
+  if (what != "route" && what != "world" && what != "area" && what != "list") {
+    return fail(fmt::format("\"{}\" is not one of route, world, area or list.", text(a, "what")));
+  }
+  const json* feedText = field(a, "feed");
+  if (feedText == nullptr || !feedText->is_string()) return fail("The NAVAREA warnings could not be loaded just now.");
+  std::string error;
+  const auto feed = services::readNavwarnFeed(feedText->get<std::string>(), error);
+  if (!feed) return fail("The NAVAREA warnings could not be read just now.");
+  const auto now = static_cast<std::int64_t>(args::number(a, "nowMs"));
+  const std::string date = text(a, "today");
+  const std::string area = text(a, "area");
+  const json* route = field(a, "route");
+  const bool hasRoute = route != nullptr && route->is_object();
+  if (what == "route" && !hasRoute) return fail("No route is planned. Plan a route first.");
+  if (what == "area" && services::navareaIndex(area) < 0) {
+    return fail("No NAVAREA is picked in Warnings. Show a NAVAREA first.");
+  }
+
+  std::string name;
+  std::vector<geo::LonLat> coords;
+  double totalNm = 0;
+  const double corridorNm = args::numberOr(a, "corridorNm", 50);
+  if (what == "route") {
+    if (const json* c = field(*route, "coords"); c != nullptr && c->is_array()) {
+      for (const auto& p : *c) {
+        if (p.is_array() && p.size() >= 2 && p[0].is_number() && p[1].is_number()) {
+          coords.push_back(geo::LonLat{p[0].get<double>(), p[1].get<double>()});
+        }
+      }
+    }
+    totalNm = args::number(*route, "totalNm");
+    std::vector<std::string> ends;
+    for (const char* end : {"from", "to"}) {
+      reports::ReportStop stop;
+      const json* s = field(*route, end);
+      stop.name = s != nullptr && s->is_object() ? text(*s, "name") : std::string();
+      stop.free = s != nullptr && s->is_object() && text(*s, "id").starts_with("wp:");
+      ends.push_back(reports::stopFileWord(stop));
+    }
+    name = fmt::format("NAVWARN {}NM {}-{}", std::llround(corridorNm), ends[0], ends[1]);
+  } else if (what == "world") {
+    name = fmt::format("NAVWARN WORLD {}", date);
+  } else if (what == "area") {
+    name = fmt::format("NAVWARN {} {}", area, date);
+  } else {
+    name = fmt::format("NAVWARN {}", date);
+  }
+  if (const std::string asked = trim(text(a, "name")); !asked.empty()) name = asked;
+
+  const bool listFormat = exchange::listChartFormat(format->id);
+  const std::vector<std::string> listed = args::texts(a, "list");
+  std::vector<services::NavWarning> chosen;
+  for (const auto& w : feed->warnings) {
+    if (!services::inForce(w, now) || (!listFormat && w.features.empty())) continue;
+    if (what == "area" && w.area != area) continue;
+    if (what == "list" && std::find(listed.begin(), listed.end(), w.id) == listed.end()) continue;
+    if (what == "route" && (w.features.empty() || !reports::nearestApproach(w.features, coords, totalNm, corridorNm))) continue;
+    chosen.push_back(w);
+  }
+  if (chosen.empty()) {
+    return json{{"step", kStep},
+                {"content", listFormat ? std::string("No NAVAREA warning in force matches, so no file was built.")
+                                       : std::string("No charted NAVAREA warning in force matches, so no file was built.")},
+                {"is_error", false},
+                {"sub", "No warnings"},
+                {"files", json::array()}};
+  }
+  const exchange::ChartExport ex = exchange::exportWarnings(format->id, exchange::WarningsExport{&*feed, chosen, name, now});
+  if (!ex.error.empty()) return fail(ex.error);
+  json files = json::array();
+  std::vector<std::string> names;
+  for (const auto& f : ex.files) {
+    files.push_back({{"name", f.name},
+                     {"dataB64", korvanta::text::base64(f.data)},
+                     {"card", fmt::format("{} · {}", f.name, sizeText(static_cast<double>(f.data.size())))}});
+    names.push_back(f.name);
+  }
+  const std::string count = fmt::format("{} {}", chosen.size(), chosen.size() == 1 ? "warning" : "warnings");
+  return json{{"step", kStep},
+              {"content", fmt::format("{} in {} offered as download cards in the chat: {}.", count, format->label, joined(names, ", "))},
+              {"is_error", false},
+              {"sub", count},
+              {"files", files}};
+}
+
+// "rename_file": the new name of an attached file whose bytes stay as they are. The extension
+// stays the file's own; the base name follows the rules of ECDIS file names: the older JRC units'
+// user map (.uch) takes at most 8 letters and digits (no new name: its standard base name), their
+// route files (.rtm .rtn .rta) at most 8 letters, digits or dashes, as does any file with
+// `short_8`; any other name the plain rule.
+json rename(const json& a) {
+  const std::string old = trim(text(a, "name"));
+  const auto dot = old.rfind('.');
+  const bool hasExt = dot != std::string::npos && dot > 0 && dot + 1 < old.size();
+  const std::string oldBase = hasExt ? old.substr(0, dot) : old;
+  const std::string ext = hasExt ? old.substr(dot + 1) : std::string();
+  const std::string lowerExt = collapsed(ext);
+  std::string asked = trim(text(a, "new_name"));
+  // A new name written with the file's own extension.
+  if (hasExt && asked.size() > ext.size() + 1 && collapsed(asked.substr(asked.size() - ext.size() - 1)) == "." + lowerExt) {
+    asked.resize(asked.size() - ext.size() - 1);
+  }
+  const bool short8 = args::flag(a, "short_8");
+  const std::string step = fmt::format("Renaming {}", old);
+  std::string base;
+  std::string why;
+  if (lowerExt == "uch") {
+    std::string kept;
+    for (char c : exchange::asciiFold(asked)) {
+      if (std::isalnum(static_cast<unsigned char>(c)) && kept.size() < 8) kept += c;
+    }
+    base = kept.empty() ? exchange::uchFileBase(oldBase) : kept;
+    if (!asked.empty() && kept != asked) {
+      why = "An older JRC ECDIS (JAN-701B / 901B / 2000) loads a user map only when its file name is at most 8 letters and digits";
+    }
+  } else if (short8 || lowerExt == "rtm" || lowerExt == "rtn" || lowerExt == "rta") {
+    if (asked.empty() && !short8) {
+      return json{{"step", step}, {"content", fmt::format("No new name was given for {}.", old)}, {"is_error", true}};
+    }
+    const exchange::PlainName n = exchange::jrcFileName(asked.empty() ? oldBase : asked, oldBase);
+    base = n.name;
+    if (!asked.empty() && base != asked) why = n.why;
+  } else {
+    if (asked.empty()) return json{{"step", step}, {"content", fmt::format("No new name was given for {}.", old)}, {"is_error", true}};
+    const exchange::PlainName n = exchange::plainFileName(asked);
+    base = n.name.empty() ? oldBase : n.name;
+    why = n.why;
+  }
+  const std::string name = hasExt ? fmt::format("{}.{}", base, ext) : base;
+  const double bytes = args::numberOr(a, "bytes", 0);
+  std::string content = fmt::format("{} is offered as {} in the chat, its bytes unchanged.", old, name);
+  if (!why.empty()) content += fmt::format(" {}.", why);
+  return json{{"step", step}, {"name", name}, {"content", content}, {"is_error", false},
+              {"card", fmt::format("{} · {}", name, sizeText(bytes))}};
+}
+
+// Attachments: at most 4 on one message, none over 10 MB; pictures over 2400 pixels on their
+// longer side or 4.5 MB, and every HEIC/HEIF picture, are redrawn as JPEG.
+constexpr std::size_t kMaxAttachments = 4;
+constexpr double kMaxAttachmentBytes = 10.0 * 1024 * 1024;
+constexpr double kMaxPictureBytes = 4.5 * 1024 * 1024;
+constexpr int kMaxPictureSide = 2400;
+constexpr double kJpegQuality = 0.88;
+constexpr const char* kOver10Mb = "Over 10 MB";
+
+// What becomes of a file the person adds: refused with its label, or uploaded (a picture maybe
+// redrawn first).
+json attach(const json& a) {
+  const std::string name = trim(text(a, "name"));
+  const std::string type = collapsed(text(a, "type"));
+  const auto count = static_cast<std::size_t>(args::numberOr(a, "count", 0));
+  if (count >= kMaxAttachments) {
+    return json{{"ok", false}, {"note", fmt::format("Up to {} pictures or files on one message.", kMaxAttachments)}};
+  }
+  const auto dot = name.rfind('.');
+  const std::string ext = dot == std::string::npos ? std::string() : collapsed(name.substr(dot + 1));
+  const std::string base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const bool heic = ext == "heic" || ext == "heif" || type == "image/heic" || type == "image/heif";
+  const bool picture = heic || ext == "jpg" || ext == "jpeg" || ext == "png" || ext == "webp" || type == "image/jpeg" ||
+                       type == "image/png" || type == "image/webp";
+  const double bytes = args::number(a, "bytes");
+  json out{{"ok", true}, {"picture", picture}};
+  if (picture) {
+    out["redraw"] = json{{"always", heic || bytes > kMaxPictureBytes},
+                         {"maxSide", kMaxPictureSide},
+                         {"quality", kJpegQuality},
+                         {"name", fmt::format("{}.jpg", base.empty() ? std::string("picture") : base)}};
+  }
+  return out;
+}
+
+// The attachment's upload answer: its file, or the label of its failure.
+json uploaded(const json& a) {
+  if (args::flag(a, "failed")) return json{{"ok", false}, {"label", "No connection"}};
+  const int status = static_cast<int>(args::number(a, "status"));
+  if (status == 401) return json{{"ok", false}, {"label", "Sign in first"}, {"signedOut", true}};
+  if (status == 413) return json{{"ok", false}, {"label", kOver10Mb}};
+  if (status == 429) return json{{"ok", false}, {"label", "Today's files are used up"}};
+  const json j = json::parse(text(a, "body"), nullptr, false);
+  if (status >= 200 && status <= 299 && j.is_object() && j.contains("file") && j["file"].is_object() && j["file"].contains("id")) {
+    return json{{"ok", true}, {"file", j["file"]}};
+  }
+  return json{{"ok", false}, {"label", "Could not attach"}};
 }
 
 // Where each named control of the desktop layout is, and what must be open for it to show.
@@ -474,12 +768,72 @@ json texts() {
               {"thinking", "Velmo is thinking"},
               {"team", "Talk to the Korvanta team"},
               {"voteUp", "Helpful"},
-              {"voteDown", "Not helpful"}};
+              {"voteDown", "Not helpful"},
+              {"attach", "Attach a picture or file"},
+              {"remove", "Remove"}};
 }
 
 }  // namespace
 
 json velmoPlanPorts(const voyage::PortList& list, const json& args) { return planPorts(list, args); }
+
+json velmoNavareaNear(const voyage::PortList& list, const std::vector<services::Navarea>& areas, std::string_view near) {
+  constexpr std::size_t kMaxPorts = 400;
+  const std::string q = collapsed(near);
+  std::vector<const voyage::Port*> ports;
+  for (const auto& p : list.ports) {
+    if (p.poi || (collapsed(p.name) != q && collapsed(countryOf(p)) != q)) continue;
+    ports.push_back(&p);
+    if (ports.size() == kMaxPorts) break;
+  }
+  if (ports.empty()) {
+    const json found = velmoFindPort(list, near);
+    if (found["ok"] != true) return found;
+    for (const auto& p : list.ports) {
+      if (p.id == found["id"]) ports.push_back(&p);
+    }
+  }
+  // Each port counts for the area it lies in; one outside every area for the area whose
+  // boundary passes within 2 degrees of it (the nearest such offset first).
+  std::vector<std::size_t> counts(areas.size(), 0);
+  std::size_t counted = 0;
+  for (const auto* p : ports) {
+    std::optional<std::size_t> in;
+    for (int reach = 0; reach <= 2 && !in; ++reach) {
+      for (int dy = -reach; dy <= reach && !in; ++dy) {
+        for (int dx = -reach; dx <= reach && !in; ++dx) {
+          if (std::max(std::abs(dx), std::abs(dy)) != reach) continue;
+          for (std::size_t i = 0; i < areas.size(); ++i) {
+            if (services::inNavarea(areas[i], std::clamp(p->lat + dy, -90.0, 90.0), p->lon + dx)) {
+              in = i;
+              break;
+            }
+          }
+        }
+      }
+    }
+    if (!in) continue;
+    ++counts[*in];
+    ++counted;
+  }
+  const std::string shown = trim(near);
+  if (counted == 0) {
+    return json{{"ok", false}, {"text", fmt::format("{} lies in no NAVAREA of the shipped limits.", shown)}};
+  }
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < areas.size(); ++i) {
+    if (counts[i] > counts[best]) best = i;
+  }
+  std::vector<std::string> others;
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    if (i != best && counts[i] > 0 && counts[i] * 5 >= counted) {
+      others.push_back(fmt::format("NAVAREA {} ({} of {} ports)", areas[i].id, counts[i], counted));
+    }
+  }
+  std::string said = fmt::format("{} is in NAVAREA {}.", shown, areas[best].id);
+  if (!others.empty()) said += fmt::format(" Some of its ports are in {}.", joined(others, ", "));
+  return json{{"ok", true}, {"area", areas[best].id}, {"text", said}};
+}
 
 std::vector<json> velmoEvents(std::string_view body) {
   std::vector<json> out;
@@ -581,6 +935,23 @@ std::optional<json> velmoAnswer(std::string_view fn, const json& a) {
   if (fn == "velmoOpenTool") return openTool(a);
   if (fn == "velmoLayers") return layers(a);
   if (fn == "velmoExportText") return exportText(a);
+  if (fn == "velmoNavarea") return navarea(a);
+  if (fn == "velmoNoAreas") return json{{"content", "The NAVAREA limits could not be loaded, so the place was not found in them."}};
+  if (fn == "velmoWarningsExport") return warningsExport(a);
+  if (fn == "velmoRename") return rename(a);
+  if (fn == "velmoAttach") return attach(a);
+  if (fn == "velmoNoFile") {
+    const std::string file = trim(text(a, "file"));
+    if (args::flag(a, "fetch")) return json{{"content", fmt::format("The file {} could not be fetched just now.", file)}};
+    if (file.empty()) return json{{"content", "No file is attached in this conversation."}};
+    return json{{"content", fmt::format("No file called \"{}\" is attached in this conversation.", file)}};
+  }
+  if (fn == "velmoUploaded") return uploaded(a);
+  if (fn == "velmoAttachSize") {
+    // Checked on the bytes that would go up, after any redraw.
+    if (args::number(a, "bytes") > kMaxAttachmentBytes) return json{{"ok", false}, {"label", kOver10Mb}};
+    return json{{"ok", true}};
+  }
   if (fn == "velmoNoRoute") return json{{"content", kNoRoute}, {"is_error", true}};
   if (fn == "velmoShow") return show(a);
   if (fn == "velmoTeam") return team(a);

@@ -26,6 +26,24 @@
 // |                  |  label}]}], loading?: bool}                       |  is_error}                              |
 // | "velmoExportText"| {name, bytes?, error?: "no-route"|"format"|        | {step, content, is_error, card?}        |
 // |                  |  "refused", format, reason?}                      |                                         |
+// | "velmoNavarea" | {area, near?, only?: bool, shown?: bool (asked again     | {ok, area?: numeral or "" for all, step, |
+// |                |  once shown), feed?: text|null (not loaded), nowMs}|  content?, sub?, is_error?, fit?:        |
+// |                |                                                   |  {bounds: [w, s, e, n], padding, maxZoom,|
+// |                |                                                   |  ms}}                                    |
+// | "velmoWarningsExport" | {format, what: "route"|"world"|"area"|"list", | {step, content, is_error, sub?,    |
+// |                  |  name?, feed: text|null, nowMs, today, area,      |  files: [{name, dataB64, card}]}         |
+// |                  |  route?: {coords, totalNm, from: {name, id},      |                                         |
+// |                  |  to}, corridorNm, list?: [warning id]}            |                                         |
+// | "velmoRename"    | {name: the attached file's, new_name, short_8?,   | {step, name?, content, is_error, card?} |
+// |                  |  bytes: its size}                                  |                                         |
+// | "velmoAttach"    | {name, type, bytes, count: files already on the   | {ok: false, note} | {ok: true, picture, |
+// |                  |  message}                                          |  redraw?: {always, maxSide, quality,    |
+// |                  |                                                    |  name}}                                 |
+// | "velmoAttachSize"| {bytes: what would go up}                          | {ok, label?}                            |
+// | "velmoUploaded"  | {failed?: bool, status, body}                      | {ok: true, file} | {ok: false, label,   |
+// |                  |                                                    |  signedOut?}                            |
+// | "velmoNoFile"    | {file, fetch?: bool}                               | {content}: no such attachment, or its   |
+// |                  |                                                    |  bytes could not be fetched             |
 // | "velmoShow"      | {target, tool, route: bool, phone?: bool}         | {selector, last, ms, hidden} | {reason} |
 // | "velmoTeam"      | {state: "asked"|"already"|"active"|"failed",      | {text}                                  |
 // |                  |  name?, support?}                                 |                                         |
@@ -37,6 +55,8 @@
 // FoundPort: {ok: true, id, name, country} | {ok: false, error: "not-found"|"ambiguous", text,
 //             candidates?: ["<name> · <country>"]}
 #pragma once
+
+#include "services/navareas.hpp"
 
 #include <optional>
 #include <string>
@@ -61,5 +81,10 @@ nlohmann::json velmoFindPort(const voyage::PortList& list, std::string_view name
 nlohmann::json velmoPlanPorts(const voyage::PortList& list, const nlohmann::json& args);
 
 std::optional<nlohmann::json> velmoAnswer(std::string_view fn, const nlohmann::json& args);
+
+// The NAVAREA of a place named by a port or a country: the area holding most of up to 400
+// matching ports → {ok: true, area, text} (other areas holding at least a fifth of them are
+// named), or {ok: false, text}.
+nlohmann::json velmoNavareaNear(const voyage::PortList& list, const std::vector<services::Navarea>& areas, std::string_view near);
 
 }  // namespace korvanta::binding

@@ -93,6 +93,10 @@ let selected: string | null = null;
 let credit: string | null = null;
 let loadNow: () => Promise<void> = async () => {};
 let redraw: () => void = () => {};
+// Every NAVAREA numeral, as the area picker lists them.
+let allNumerals: string[] = [];
+// The ids of the warnings in the list as last drawn.
+let listed: string[] = [];
 
 // The feed's text (null until loaded) and where its loading stands, for the passage pack.
 export function warningsFeed(): { feed: string | null; state: "offline" | "loading" | "failed" | "ready" } {
@@ -107,6 +111,24 @@ export function warningsCredit(): string | null {
 // Loads the feed now unless a load is under way or the page is offline.
 export function needWarnings(): Promise<void> {
   return loadNow();
+}
+
+// What the Warnings tool shows now: the NAVAREA picked ("" for all), the distance from the track
+// that counts as near, and the ids of the warnings in its list.
+export function warningsShown(): { area: string; corridorNm: number; list: string[] } {
+  return { area, corridorNm: visitNm ?? (Number(settings().navwarnNm) || 50), list: listed };
+}
+
+// Picks one NAVAREA ("" for all) in the Warnings tool, with `only` hiding every other area, and
+// loads the feed when it is not loaded yet; answers the feed's text, null when it could not load.
+export async function pickNavarea(numeral: string, only: boolean): Promise<string | null> {
+  area = numeral;
+  scope = "all";
+  if (only) setSetting("navwarnHidden", numeral ? allNumerals.filter((x) => x !== numeral) : []);
+  else if (numeral && hidden().includes(numeral)) setSetting("navwarnHidden", hidden().filter((x) => x !== numeral));
+  if (!feed) await loadNow();
+  redraw();
+  return feed;
 }
 
 function layerOn(): boolean {
@@ -160,8 +182,17 @@ export function startWarnings(app: App): WarningsTool {
   });
   let loads = 0;
 
-  loadNow = async () => {
-    if (!live || state === "loading") return;
+  // A load under way is shared: a second caller waits for the same answer.
+  let pending: Promise<void> | null = null;
+  loadNow = () => {
+    if (!live) return Promise.resolve();
+    pending ??= load().finally(() => {
+      pending = null;
+    });
+    return pending;
+  };
+  const load = async () => {
+    if (!live) return;
     if (!feed) state = "loading";
     redraw();
     const mine = ++loads;
@@ -443,6 +474,8 @@ export function startWarnings(app: App): WarningsTool {
       return;
     }
     credit = v.attribution;
+    allNumerals = v.areas.map((x) => x.a);
+    listed = v.rows.map((r) => r.id);
     drawLayer(v);
     renderPanel(v);
     renderSummary(v);

@@ -12,6 +12,7 @@ import { stopForPort } from "../planner/form";
 import { current, plan } from "../planner/routes";
 import { activeRoute, change, emptyRow, planner, type Stop } from "../planner/store";
 import { layerGroups, openTool, openToolId } from "../rail";
+import { needWarnings, pickNavarea, warningsFeed, warningsShown } from "../services/navwarn";
 import { createServiceFetch, type ServiceFetch } from "../services/service_fetch";
 import { KORVANTA_WEB_DOMAIN } from "../config";
 import { el } from "../ui/dialog";
@@ -69,12 +70,33 @@ interface Texts {
   team: string;
   voteUp: string;
   voteDown: string;
+  attach: string;
+  remove: string;
 }
 interface ThreadMessage {
   id: number;
   role: string;
   who: string;
   text: string;
+  ui?: { files?: Attachment[] };
+}
+// A file as the upload endpoint returned it.
+interface Attachment {
+  id: string;
+  name: string;
+  bytes: number;
+  kind: string;
+}
+// A file on the message being written: uploading, uploaded or failed.
+interface TrayItem {
+  el: HTMLElement;
+  done: Promise<Attachment | null>;
+}
+interface AttachRule {
+  ok: boolean;
+  note?: string;
+  picture?: boolean;
+  redraw?: { always: boolean; maxSide: number; quality: number; name: string };
 }
 
 const AUTH = "kv://auth";
@@ -122,6 +144,11 @@ class Velmo {
   private busy = false;
   private poll: number | null = null;
   private loadedThread = false;
+  private readonly tray: HTMLElement;
+  private readonly picker: HTMLInputElement;
+  private pending: TrayItem[] = [];
+  // The files attached in this conversation, the latest last.
+  private files: Attachment[] = [];
 
   constructor(private readonly app: App) {
     this.fetchService = createServiceFetch(app.platform.network);
@@ -132,7 +159,15 @@ class Velmo {
     this.sendBtn = el("button", { type: "submit", id: "velmoSend", class: "velmo-send" }, T().send);
     this.stopBtn = el("button", { type: "button", id: "velmoStop", class: "velmo-stop", hidden: true }, T().stop);
     this.counter = el("p", { id: "velmoCounter", class: "velmo-counter" });
-    const form = el("form", { id: "velmoForm", class: "velmo-form" }, this.input, this.sendBtn, this.stopBtn);
+    this.tray = el("ul", { id: "velmoTray", class: "velmo-tray" });
+    this.picker = el("input", { type: "file", id: "velmoFile", multiple: "", hidden: true });
+    const attach = el("button", { type: "button", id: "velmoAttach", class: "velmo-attach", title: T().attach, "aria-label": T().attach }, "📎");
+    attach.addEventListener("click", () => this.picker.click());
+    this.picker.addEventListener("change", () => {
+      this.add(Array.from(this.picker.files ?? []));
+      this.picker.value = "";
+    });
+    const form = el("form", { id: "velmoForm", class: "velmo-form" }, attach, this.picker, this.input, this.sendBtn, this.stopBtn);
     const newChat = el("button", { type: "button", id: "velmoNew", class: "velmo-head-btn" }, T().newConversation);
     const teamBtn = el("button", { type: "button", id: "velmoTeam", class: "velmo-head-btn", title: T().team, "aria-label": T().team }, "👤");
     const close = el("button", { type: "button", id: "velmoClose", class: "velmo-head-btn", "aria-label": T().close }, "×");
@@ -142,6 +177,7 @@ class Velmo {
       el("header", { class: "velmo-head" }, el("b", {}, T().title), teamBtn, newChat, close),
       this.log,
       this.signedOutBox,
+      this.tray,
       form,
       this.counter,
     );
@@ -168,6 +204,97 @@ class Velmo {
       }
     });
     this.stopBtn.addEventListener("click", () => this.controller?.abort());
+    // Files pasted into the box or dropped on the panel are attached as picked ones are.
+    this.input.addEventListener("paste", (e) => {
+      const files = Array.from(e.clipboardData?.files ?? []);
+      if (!files.length) return;
+      e.preventDefault();
+      this.add(files);
+    });
+    this.panel.addEventListener("dragover", (e) => {
+      if (!e.dataTransfer?.types.includes("Files")) return;
+      e.preventDefault();
+      e.dataTransfer.dropEffect = "copy";
+    });
+    this.panel.addEventListener("drop", (e) => {
+      const files = Array.from(e.dataTransfer?.files ?? []);
+      if (!files.length) return;
+      e.preventDefault();
+      this.add(files);
+    });
+  }
+
+  // ---- attachments ----
+
+  private add(files: File[]): void {
+    for (const file of files) {
+      const rule = call<AttachRule>("velmoAttach", { name: file.name, type: file.type, bytes: file.size, count: this.pending.length });
+      if (!rule.ok) {
+        if (rule.note) this.bubble("note", rule.note);
+        return;
+      }
+      const label = el("small", { class: "velmo-att-state" });
+      const remove = el("button", { type: "button", class: "velmo-att-remove", "aria-label": T().remove }, "×");
+      const item: TrayItem = { el: el("li", { class: "velmo-att", "data-state": "uploading" }, el("span", { class: "velmo-att-name" }, file.name), label, remove), done: Promise.resolve(null) };
+      item.done = this.upload(file, rule, item.el, label);
+      remove.addEventListener("click", () => {
+        this.pending = this.pending.filter((x) => x !== item);
+        item.el.remove();
+      });
+      this.pending.push(item);
+      this.tray.append(item.el);
+    }
+  }
+
+  // Redraws a picture when the rule asks, then uploads; marks the tray item with the outcome.
+  private async upload(file: File, rule: AttachRule, item: HTMLElement, label: HTMLElement): Promise<Attachment | null> {
+    const failed = (text: string): null => {
+      item.dataset.state = "failed";
+      label.textContent = text;
+      return null;
+    };
+    let blob: Blob = file;
+    let name = file.name;
+    if (rule.redraw) {
+      try {
+        const picture = await createImageBitmap(file, { imageOrientation: "from-image" });
+        const side = Math.max(picture.width, picture.height);
+        if (rule.redraw.always || side > rule.redraw.maxSide) {
+          const scale = Math.min(1, rule.redraw.maxSide / side);
+          const canvas = new OffscreenCanvas(Math.max(1, Math.round(picture.width * scale)), Math.max(1, Math.round(picture.height * scale)));
+          canvas.getContext("2d")?.drawImage(picture, 0, 0, canvas.width, canvas.height);
+          blob = await canvas.convertToBlob({ type: "image/jpeg", quality: rule.redraw.quality });
+          name = rule.redraw.name;
+          item.dataset.redrawn = `${canvas.width}x${canvas.height}`;
+        }
+        picture.close();
+      } catch {
+        // A picture this browser cannot decode goes up as it is.
+      }
+    }
+    const size = call<{ ok: boolean; label?: string }>("velmoAttachSize", { bytes: blob.size });
+    if (!size.ok) return failed(size.label ?? "");
+    const s = await this.app.platform.network.session(false);
+    let answer: { ok: boolean; file?: Attachment; label?: string; signedOut?: boolean };
+    if (!s) {
+      answer = call("velmoUploaded", { status: 401, body: "" });
+    } else {
+      try {
+        const res = await this.fetchService(`${AUTH}/velmo/upload?name=${encodeURIComponent(name)}`, {
+          method: "POST",
+          headers: { Authorization: `Bearer ${s.token}`, "Content-Type": "application/octet-stream" },
+          body: blob,
+        });
+        answer = call("velmoUploaded", { status: res.status, body: await res.text() });
+      } catch {
+        answer = call("velmoUploaded", { failed: true });
+      }
+    }
+    if (answer.signedOut) this.signedOut(true);
+    if (!answer.ok || !answer.file) return failed(answer.label ?? "");
+    item.dataset.state = "ready";
+    item.dataset.id = answer.file.id;
+    return answer.file;
   }
 
   open(): void {
@@ -233,6 +360,11 @@ class Velmo {
       return;
     }
     const messages = Array.isArray(thread.messages) ? thread.messages : [];
+    for (const m of messages) {
+      for (const f of m.ui?.files ?? []) {
+        if (typeof f?.id === "string" && !this.files.some((x) => x.id === f.id)) this.files.push(f);
+      }
+    }
     const seen = stored().seen ?? 0;
     if (!this.loadedThread) {
       this.loadedThread = true;
@@ -299,22 +431,39 @@ class Velmo {
   async send(): Promise<void> {
     if (this.busy) return;
     const text = this.input.value.trim();
-    if (!text) return;
+    if (!text && !this.pending.length) return;
     const s = await this.session();
     if (!s) return;
     this.busy = true;
+    // Only the files that uploaded go with the message; failed ones stay in the tray.
+    const items = this.pending;
+    const sent: Attachment[] = [];
+    for (const item of items) {
+      const f = await item.done;
+      if (f) {
+        sent.push(f);
+        item.el.remove();
+      }
+    }
+    this.pending = items.filter((item) => item.el.isConnected);
+    this.files.push(...sent);
+    if (!text && !sent.length) {
+      this.busy = false;
+      return;
+    }
     this.controller = new AbortController();
     this.sendBtn.hidden = true;
     this.stopBtn.hidden = false;
     this.input.value = "";
     store({ used: true });
-    this.bubble("user", text);
+    const mine = this.bubble("user", text);
+    if (sent.length) mine.append(el("ul", { class: "velmo-files" }, ...sent.map((f) => el("li", {}, f.name))));
     const b = this.bubble("assistant", "");
     b.classList.add("thinking");
     b.setAttribute("aria-label", T().thinking);
     let answer = call<Answer>("velmoApply", { events: [] });
     const extra: HTMLElement[] = [];
-    let outcome = await this.chat(s, { text, files: [], ctx: this.context() });
+    let outcome = await this.chat(s, { text, files: sent.map((f) => f.id), ctx: this.context() });
     let round = 0;
     for (;;) {
       if (outcome.outcome !== "ok") break;
@@ -540,6 +689,12 @@ class Velmo {
         }
         case "export_route":
           return this.exportRoute(c, step, end, extra);
+        case "show_navarea":
+          return await this.showNavarea(c, step, end);
+        case "export_warnings":
+          return await this.exportWarnings(c, step, end, extra);
+        case "rename_file":
+          return await this.renameFile(c, step, end, extra);
         default:
           // Named by the service but not offered on this page.
           return error(T().unknownTool);
@@ -600,6 +755,132 @@ class Velmo {
     });
     end(s, text.sub);
     return { id: c.k, content: text.content, is_error: false };
+  }
+
+  // Opens Warnings with the NAVAREA warnings layer on, picks the area and fits the chart to it.
+  private async showNavarea(c: ToolCall, step: (l: string) => Step, end: (s: Step, sub: string, failed?: boolean) => void): Promise<ToolResult> {
+    type Said = { ok: boolean; area?: string; step: string; content?: string; sub?: string; is_error?: boolean; fit?: { bounds: [number, number, number, number]; padding: number; maxZoom: number; ms: number } };
+    const input = { area: String(c.input.area ?? ""), near: String(c.input.near ?? ""), only: c.input.only === true };
+    let first = call<Said & { needAreas?: boolean }>("velmoNavarea", input);
+    if (first.needAreas) {
+      // A place is found in the NAVAREA limits, handed over once.
+      try {
+        const r = await fetch(this.app.platform.assetUrl("navareas.json"));
+        if (r.ok) this.app.core.load("navareas", new Uint8Array(await r.arrayBuffer()));
+      } catch (e) {
+        console.warn("velmo: NAVAREA limits:", e);
+      }
+      first = call<Said & { needAreas?: boolean }>("velmoNavarea", input);
+      if (first.needAreas) first = { ok: false, step: first.step, content: call<{ content: string }>("velmoNoAreas").content, is_error: true };
+    }
+    const s = step(first.step);
+    if (!first.ok || first.area === undefined) {
+      end(s, first.content ?? "", true);
+      return { id: c.k, content: first.content ?? "", is_error: true };
+    }
+    openTool("warn");
+    layerGroups()?.setItem("warn", "navwarn", true);
+    const feed = await pickNavarea(first.area, input.only);
+    const r = call<Said>("velmoNavarea", { ...input, shown: true, feed, nowMs: Date.now() });
+    if (r.fit) this.app.map.fitBounds(r.fit.bounds, { padding: r.fit.padding, maxZoom: r.fit.maxZoom, duration: r.fit.ms });
+    end(s, r.sub ?? "", feed === null);
+    return { id: c.k, content: r.content ?? "", is_error: r.is_error === true };
+  }
+
+  // Builds user-chart files of the NAVAREA warnings and offers each as a download card.
+  private async exportWarnings(
+    c: ToolCall,
+    step: (l: string) => Step,
+    end: (s: Step, sub: string, failed?: boolean) => void,
+    extra: HTMLElement[],
+  ): Promise<ToolResult> {
+    if (warningsFeed().feed === null) await needWarnings();
+    const shown = warningsShown();
+    const d = current().displayed;
+    const first = d?.stops[0];
+    const last = d?.stops[d.stops.length - 1];
+    const route =
+      d && first && last && d.stops.length >= 2
+        ? { coords: d.computed.coords, totalNm: d.computed.totalNm, from: { name: first.name, id: first.id }, to: { name: last.name, id: last.id } }
+        : null;
+    const today = new Date().toISOString().slice(0, 10);
+    const r = call<{ step: string; content: string; is_error: boolean; sub?: string; files: { name: string; dataB64: string; card: string }[] }>(
+      "velmoWarningsExport",
+      {
+        format: String(c.input.format ?? ""),
+        what: String(c.input.what ?? "world"),
+        ...(typeof c.input.name === "string" ? { name: c.input.name } : {}),
+        feed: warningsFeed().feed,
+        nowMs: Date.now(),
+        today,
+        area: shown.area,
+        ...(route ? { route } : {}),
+        corridorNm: shown.corridorNm,
+        list: shown.list,
+      },
+    );
+    for (const f of r.files) extra.push(this.fileCard(f.name, bytesFromBase64(f.dataB64), f.card));
+    end(step(r.step), r.is_error ? r.content : (r.sub ?? ""), r.is_error);
+    return { id: c.k, content: r.content, is_error: r.is_error };
+  }
+
+  // Offers a renamed copy of an attached file (the latest when none is named); its bytes stay.
+  private async renameFile(
+    c: ToolCall,
+    step: (l: string) => Step,
+    end: (s: Step, sub: string, failed?: boolean) => void,
+    extra: HTMLElement[],
+  ): Promise<ToolResult> {
+    const want = String(c.input.file ?? "").trim().toLowerCase();
+    const file = want ? this.files.filter((f) => f.name.toLowerCase() === want).pop() : this.files[this.files.length - 1];
+    if (!file) {
+      const r = call<{ content: string }>("velmoNoFile", { file: String(c.input.file ?? "") });
+      end(step(call<{ step: string }>("velmoRename", { name: String(c.input.file ?? ""), new_name: "x" }).step), r.content, true);
+      return { id: c.k, content: r.content, is_error: true };
+    }
+    const s = await this.app.platform.network.session(false);
+    let bytes: Uint8Array | null = null;
+    if (s) {
+      try {
+        const res = await this.fetchService(`${AUTH}/velmo/file?id=${encodeURIComponent(file.id)}`, { headers: this.headers(s, false) });
+        if (res.ok) bytes = new Uint8Array(await res.arrayBuffer());
+      } catch {
+        bytes = null;
+      }
+    }
+    const r = call<{ step: string; name?: string; content: string; is_error: boolean; card?: string }>("velmoRename", {
+      name: file.name,
+      new_name: String(c.input.new_name ?? ""),
+      short_8: c.input.short_8 === true,
+      bytes: bytes?.length ?? 0,
+    });
+    const st = step(r.step);
+    if (!bytes) {
+      const gone = call<{ content: string }>("velmoNoFile", { file: file.name, fetch: true });
+      end(st, gone.content, true);
+      return { id: c.k, content: gone.content, is_error: true };
+    }
+    if (r.is_error || !r.name) {
+      end(st, r.content, true);
+      return { id: c.k, content: r.content, is_error: true };
+    }
+    extra.push(this.fileCard(r.name, bytes, r.card ?? r.name));
+    end(st, r.card ?? r.name);
+    return { id: c.k, content: r.content, is_error: false };
+  }
+
+  // A download card: a click hands the file to the platform's save.
+  private fileCard(name: string, data: string | Uint8Array, label: string): HTMLElement {
+    const card = el("button", { type: "button", class: "velmo-file" }, label);
+    card.addEventListener("click", () => {
+      void this.app.platform
+        .saveFile(name, data)
+        .then((path) => {
+          if (path !== null) card.dataset.saved = path;
+        })
+        .catch((e: unknown) => console.warn("velmo download:", e));
+    });
+    return card;
   }
 
   private exportRoute(
