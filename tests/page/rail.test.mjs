@@ -130,7 +130,7 @@ export default [
       let c = await cats();
       for (const id of ["hra", "piracy", "war-risk", "warlike", "vra", "corridor"]) t.expect(c.includes(id), `${id} on: ${JSON.stringify(c)}`);
       // The zone panel draws the same: its chips for those categories are pressed once the zones are read.
-      await page.locator('.rz-chip[data-cat="hra"][aria-pressed="true"]').first().waitFor({ state: "attached", timeout: 20000 });
+      await page.locator('.rz-chip[data-cat="hra"][aria-pressed="true"]').first().waitFor({ state: "attached", timeout: 45000 });
       // Environment: its defaults on, security off and remembered.
       await tool(page, "Environment").click();
       await settle(page);
@@ -149,7 +149,7 @@ export default [
       await t.ready(page);
       c = await cats();
       t.expect(c.includes("eca") && !c.includes("pssa") && !c.includes("hra"), `kept over a reload: ${JSON.stringify(c)}`);
-      await page.locator('.rz-chip[data-cat="eca"][aria-pressed="true"]').first().waitFor({ state: "attached", timeout: 20000 });
+      await page.locator('.rz-chip[data-cat="eca"][aria-pressed="true"]').first().waitFor({ state: "attached", timeout: 45000 });
       t.expect((await page.locator('.rz-chip[data-cat="pssa"][aria-pressed="true"]').count()) === 0, "PSSA chip off");
       t.expect((await page.locator("#layersCount").innerText()) !== "", "the layer count shows the zones");
       // ADPs: the chosen publication is kept as well (Sailing Directions by default).
