@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "binding/call_text.hpp"
 #include "binding/json_args.hpp"
 #include "geo/coord_text.hpp"
 #include "geo/geodesy.hpp"
@@ -35,17 +36,7 @@ constexpr double kGroupPx = 34, kGroupPxNear = 5, kNearZoom = 8;
 // "i", dot.
 constexpr std::array<const char*, 7> kSymbols = {"star", "lock", "ladder", "broken-ladder", "question", "info", "dot"};
 
-const IncidentFeed* feedOf(const std::string& body) {
-  static std::string lastText;
-  static std::unique_ptr<IncidentFeed> last;
-  if (last && body == lastText) return last.get();
-  std::string error;
-  std::optional<IncidentFeed> feed = services::readIncidentFeed(body, error);
-  if (!feed) throw std::invalid_argument(error);
-  last = std::make_unique<IncidentFeed>(std::move(*feed));
-  lastText = body;
-  return last.get();
-}
+const IncidentFeed* feedOf(const std::string& body) { return lastFeed<IncidentFeed>(body, services::readIncidentFeed); }
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -59,14 +50,6 @@ std::string trimmed(std::string_view s) {
   return std::string(s);
 }
 
-std::string joinList(const std::vector<std::string>& parts, std::string_view sep) {
-  std::string out;
-  for (const auto& p : parts) {
-    if (!out.empty()) out += sep;
-    out += p;
-  }
-  return out;
-}
 
 // "14 Dec 2026 09:30Z", or "14 Dec 2026" when only the date is known.
 std::string dateText(std::int64_t ms, bool dateOnly) {

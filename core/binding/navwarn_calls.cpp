@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "binding/call_text.hpp"
 #include "binding/json_args.hpp"
 #include "geo/geodesy.hpp"
 #include "reports/report_model.hpp"
@@ -57,28 +58,10 @@ std::string themeColour(const char* hex, bool light) {
 
 // The parsed feed of the last text asked about: the page asks again with the same text on every
 // refresh, so it is read once.
-const NavwarnFeed* feedOf(const std::string& body) {
-  static std::string lastText;
-  static std::unique_ptr<NavwarnFeed> last;
-  if (last && body == lastText) return last.get();
-  std::string error;
-  std::optional<NavwarnFeed> feed = services::readNavwarnFeed(body, error);
-  if (!feed) throw std::invalid_argument(error);
-  last = std::make_unique<NavwarnFeed>(std::move(*feed));
-  lastText = body;
-  return last.get();
-}
+const NavwarnFeed* feedOf(const std::string& body) { return lastFeed<NavwarnFeed>(body, services::readNavwarnFeed); }
 
 std::string plural(std::size_t n, std::string_view one, std::string_view many) { return fmt::format("{} {}", n, n == 1 ? one : many); }
 
-std::string joinList(const std::vector<std::string>& parts, std::string_view sep) {
-  std::string out;
-  for (const auto& p : parts) {
-    if (!out.empty()) out += sep;
-    out += p;
-  }
-  return out;
-}
 
 // "14 Dec 09:30Z" (UTC; the day without padding); "" for none.
 std::string dateText(std::optional<std::int64_t> ms) {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "binding/call_text.hpp"
 #include "binding/engine_session.hpp"
 #include "binding/json_args.hpp"
 #include "binding/station_calls.hpp"
@@ -138,14 +139,6 @@ std::string grouped(std::int64_t n) {
   return n < 0 ? "-" + out : out;
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view sep) {
-  std::string out;
-  for (const auto& p : parts) {
-    if (!out.empty()) out += sep;
-    out += p;
-  }
-  return out;
-}
 
 const voyage::PortList& sessionPorts() {
   const voyage::PortList* list = engineSession().portList();
@@ -291,8 +284,8 @@ json planText(const json& a) {
   lines.push_back(fmt::format("Sea time: {}", voyage::durationText(hours)));
   lines.push_back(fmt::format("Speed: {}", geo::speedText(speed, nm)));
   const auto passages = args::texts(a, "passages");
-  lines.push_back(fmt::format("Passages: {}", passages.empty() ? std::string("none") : joined(passages, ", ")));
-  lines.push_back(fmt::format("Stops: {}", joined(args::texts(a, "stops"), " → ")));
+  lines.push_back(fmt::format("Passages: {}", passages.empty() ? std::string("none") : joinList(passages, ", ")));
+  lines.push_back(fmt::format("Stops: {}", joinList(args::texts(a, "stops"), " → ")));
   if (const json* legs = field(a, "legs"); legs != nullptr && legs->is_array()) {
     for (const auto& leg : *legs) {
       lines.push_back(fmt::format("{} → {}: {}", text(leg, "from"), text(leg, "to"),
@@ -300,7 +293,7 @@ json planText(const json& a) {
     }
   }
   for (const auto& note : args::texts(a, "notes")) lines.push_back(fmt::format("Note: {}", note));
-  return json{{"content", joined(lines, "\n")},
+  return json{{"content", joinList(lines, "\n")},
               {"sub", fmt::format("{} · {}", geo::distanceText(totalNm, nm), voyage::durationText(hours))}};
 }
 
@@ -373,7 +366,7 @@ json layers(const json& a) {
       anyError = true;
     }
   }
-  return json{{"apply", apply}, {"content", joined(lines, "\n")}, {"is_error", anyError && apply.empty()}, {"steps", steps}};
+  return json{{"apply", apply}, {"content", joinList(lines, "\n")}, {"is_error", anyError && apply.empty()}, {"steps", steps}};
 }
 
 // The NAVAREA a call names: a numeral I … XXI (any case, "NAVAREA" before it allowed) or its
@@ -583,7 +576,7 @@ json warningsExport(const json& a) {
   }
   const std::string count = fmt::format("{} {}", chosen.size(), chosen.size() == 1 ? "warning" : "warnings");
   return json{{"step", kStep},
-              {"content", fmt::format("{} in {} offered as download cards in the chat: {}.", count, format->label, joined(names, ", "))},
+              {"content", fmt::format("{} in {} offered as download cards in the chat: {}.", count, format->label, joinList(names, ", "))},
               {"is_error", false},
               {"sub", count},
               {"files", files}};
@@ -831,7 +824,7 @@ json velmoNavareaNear(const voyage::PortList& list, const std::vector<services::
     }
   }
   std::string said = fmt::format("{} is in NAVAREA {}.", shown, areas[best].id);
-  if (!others.empty()) said += fmt::format(" Some of its ports are in {}.", joined(others, ", "));
+  if (!others.empty()) said += fmt::format(" Some of its ports are in {}.", joinList(others, ", "));
   return json{{"ok", true}, {"area", areas[best].id}, {"text", said}};
 }
 
@@ -883,7 +876,7 @@ json velmoFindPort(const voyage::PortList& list, std::string_view name) {
                     {"error", "ambiguous"},
                     {"candidates", candidates},
                     {"text", fmt::format("There are several ports called \"{}\": {}. Ask the person which one they mean.",
-                                         first.name, joined(candidates.get<std::vector<std::string>>(), "; "))}};
+                                         first.name, joinList(candidates.get<std::vector<std::string>>(), "; "))}};
       }
     }
     return json{{"ok", true}, {"id", first.id}, {"name", first.name}, {"country", countryOf(first)}};
