@@ -148,8 +148,10 @@ export function startRiskZones(app: App): void {
       const answer = app.core.load("zones", bytes);
       if (typeof answer.error === "string") throw new Error(answer.error);
       info = call<Info>("riskZoneInfo");
-      visible = readCats(new Set(info.categories.map((c) => c.id)));
       await nextIdle();
+      // The drawn categories as stored now: the layer groups may have switched some while the
+      // zones were being read.
+      visible = readCats(new Set(info.categories.map((c) => c.id)));
       if (map.isStyleLoaded()) install();
       else map.once("idle", install);
       state = "loaded";
